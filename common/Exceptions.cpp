@@ -1,0 +1,37 @@
+#include "common/Exceptions.h"
+
+namespace korva {
+
+void RethrowWithPrefix(std::string_view prefix) {
+  try {
+    throw;
+  } catch (Exception& e) {
+    e.SetMessage(std::string(prefix) + e.Message());
+    throw;
+  } catch (const std::exception& e) {
+    throw Exception(std::string(prefix) + e.what());
+  }
+}
+
+void RethrowWithSuffix(std::string_view suffix) {
+  try {
+    throw;
+  } catch (Exception& e) {
+    e.SetMessage(e.Message() + std::string(suffix));
+    throw;
+  } catch (const std::exception& e) {
+    throw Exception(e.what() + std::string(suffix));
+  }
+}
+
+std::string CurrentErrorMessage() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace korva

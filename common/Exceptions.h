@@ -1,0 +1,92 @@
+// The library's error class tree. Every failure is raised as an Exception (or a
+// descendant); the message is UTF-8 and is what what() returns. Classes below
+// EBaseException differ only in class: handlers test the class to decide whether
+// to prefix, wrap or pass an error on.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message = {}) : message_(std::move(message)) {}
+  ~Exception() override = default;
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const { return message_; }
+  void SetMessage(std::string message) { message_ = std::move(message); }
+
+ private:
+  std::string message_;
+};
+
+class EBaseException : public Exception {
+ public:
+  // Message only: the three fields are 0 / empty / 0.
+  explicit EBaseException(std::string message = {}) : Exception(std::move(message)) {}
+  // Fields only; the message stays empty.
+  EBaseException(std::string errorText, int errorTag, int errorCode) {
+    Clear();
+    errorText_ = std::move(errorText);
+    errorTag_ = errorTag;
+    errorCode_ = errorCode;
+  }
+  EBaseException(std::string errorText, int errorTag, int errorCode, std::string message)
+      : EBaseException(std::move(errorText), errorTag, errorCode) {
+    SetMessage(std::move(message));
+  }
+
+  // Empties the three fields and the message.
+  virtual void Clear() {
+    errorCode_ = 0;
+    errorText_.clear();
+    errorTag_ = 0;
+    SetMessage({});
+  }
+
+  int ErrorCode() const { return errorCode_; }
+  void SetErrorCode(int code) { errorCode_ = code; }
+  const std::string& ErrorText() const { return errorText_; }
+  void SetErrorText(std::string text) { errorText_ = std::move(text); }
+  int ErrorTag() const { return errorTag_; }
+  void SetErrorTag(int tag) { errorTag_ = tag; }
+
+ private:
+  int errorCode_ = 0;
+  std::string errorText_;
+  int errorTag_ = 0;
+};
+
+#define KORVA_ERROR_CLASS(Name, Base)    \
+  class Name : public Base {             \
+   public:                               \
+    using Base::Base;                    \
+  }
+
+KORVA_ERROR_CLASS(ESystemException, EBaseException);
+KORVA_ERROR_CLASS(EDBException, ESystemException);
+KORVA_ERROR_CLASS(EBusinessException, EBaseException);
+KORVA_ERROR_CLASS(ENumberingError, EBusinessException);
+KORVA_ERROR_CLASS(ETJSampleException, EBaseException);
+KORVA_ERROR_CLASS(ETJItemException, EBaseException);
+KORVA_ERROR_CLASS(ETJPersonException, EBaseException);
+KORVA_ERROR_CLASS(ETJChargeException, EBaseException);
+KORVA_ERROR_CLASS(ETJDBException, EBaseException);
+
+#undef KORVA_ERROR_CLASS
+
+// Handler patterns. Call these only inside a catch block: they rethrow the error
+// being handled. An Exception keeps its class and fields; any other std::exception
+// becomes an Exception carrying its what() text.
+
+// Puts `prefix` in front of the caught error's message and raises the same error.
+[[noreturn]] void RethrowWithPrefix(std::string_view prefix);
+// Appends `suffix` to the caught error's message and raises the same error.
+[[noreturn]] void RethrowWithSuffix(std::string_view suffix);
+// The message of the error being handled (what() for foreign errors).
+std::string CurrentErrorMessage();
+
+}  // namespace korva

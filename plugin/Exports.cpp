@@ -1,0 +1,35 @@
+// The module's exported entry points and its load/unload hooks. Compiled into
+// Korva_ReCheck.so only.
+#include "plugin/DLLExports.h"
+#include "plugin/KorvaPlugin.h"
+
+#define KORVA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace korva {
+// The library's main entry code: registers the window classes it offers.
+void RegisterModuleClasses();
+}  // namespace korva
+
+namespace {
+struct ModuleLifetime {
+  ModuleLifetime() {
+    korva::exports::Initialize();
+    korva::RegisterModuleClasses();
+  }
+  ~ModuleLifetime() { korva::exports::Finalize(); }
+} g_moduleLifetime;
+}  // namespace
+
+KORVA_EXPORT void InitDLL(void* application, korva::IWinMain* winMain, korva::TDBConnPool* pool) {
+  korva::exports::InitDLL(application, winMain, pool);
+}
+
+KORVA_EXPORT const char* GetClassNames() { return korva::exports::GetClassNames(); }
+
+KORVA_EXPORT QWidget* CreateMDIChild(const char* className, korva::IWinMain* winMain) {
+  return korva::exports::CreateMDIChild(className, winMain);
+}
+
+KORVA_EXPORT korva::TMDIChildClass GetMDIChildClass(const char* className) {
+  return korva::exports::GetMDIChildClass(className);
+}

@@ -1,0 +1,139 @@
+#include "plugin/MDIChild.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFont>
+#include <QMdiSubWindow>
+#include <QShowEvent>
+
+#include "plugin/PermissionAction.h"
+#include "plugin/SingleComm.h"
+
+namespace korva {
+namespace {
+QWidget* OwnerOf(IWinMain* winMain) { return winMain ? winMain->GetChildOwner() : nullptr; }
+}  // namespace
+
+TMDIChild::TMDIChild(IWinMain* winMain) : QWidget(OwnerOf(winMain), Qt::Window), winMain_(winMain) {
+  setObjectName(kClassName);
+  setWindowTitle(QStringLiteral("MDIChild"));
+  resize(411, 310);
+  QFont f(QStringLiteral("宋体"));
+  f.setPixelSize(12);
+  setFont(f);
+  permissionActions_ = new QObject(this);
+  permissionActions_->setObjectName(QStringLiteral("PermissionActions"));
+  if (winMain_) winMain_->MDIChildCreate(this);
+}
+
+TMDIChild::~TMDIChild() {
+  if (!destroyed_) TMDIChild::FormDestroy();
+}
+
+bool TMDIChild::HasRight(std::string_view functionCode) const {
+  IUser* user = winMain_ ? winMain_->GetCurrentUser() : nullptr;
+  return TSingleComm::HasRight(user, functionCode);
+}
+
+void TMDIChild::ApplyPermissions() { ApplyPermissionsTo(this); }
+
+void TMDIChild::ApplyPermissionsTo(QObject* owner) {
+  for (QObject* child : owner->children()) {
+    ApplyPermissionsTo(child);
+    if (auto* action = qobject_cast<TPermissionAction*>(child)) {
+      if (HasRight(action->FunctionCode().toStdString())) {
+        action->setVisible(true);
+        action->setEnabled(true);
+      } else {
+        action->setEnabled(false);
+        if (action->InvisibleIfNoRight()) action->setVisible(false);
+      }
+    }
+  }
+}
+
+void TMDIChild::FormShow() {
+  if (winMain_) winMain_->MDIChildShow(this);
+  ApplyPermissions();
+}
+
+void TMDIChild::FormActivate() {
+  if (winMain_) winMain_->MDIChildActivate(this);
+}
+
+void TMDIChild::FormDeactivate() {
+  if (winMain_) winMain_->MDIChildDeactivate(this);
+}
+
+void TMDIChild::FormClose(TCloseAction& action) {
+  if (winMain_)
+    winMain_->MDIChildClose(this, action);
+  else
+    action = TCloseAction::caFree;
+}
+
+void TMDIChild::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (winMain_) winMain_->MDIChildDestroy(this);
+}
+
+void TMDIChild::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event) {
+  TCloseAction action = TCloseAction::caHide;
+  FormClose(action);
+  QWidget* frame = watched_ ? static_cast<QWidget*>(watched_) : this;
+  switch (action) {
+    case TCloseAction::caNone:
+      event->ignore();
+      break;
+    case TCloseAction::caHide:
+      event->accept();
+      break;
+    case TCloseAction::caFree:
+      event->accept();
+      frame->deleteLater();
+      break;
+    case TCloseAction::caMinimize:
+      event->ignore();
+      frame->showMinimized();
+      break;
+  }
+}
+
+// Inside an MDI area activation belongs to the sub-window; outside one, to the
+// top-level window.
+void TMDIChild::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && !watched_) SetActive(isActiveWindow());
+}
+
+bool TMDIChild::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) WatchSubWindow();
+  return QWidget::event(event);
+}
+
+void TMDIChild::WatchSubWindow() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (sub == watched_) return;
+  if (watched_) disconnect(watched_, nullptr, this, nullptr);
+  watched_ = sub;
+  if (sub)
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates, Qt::WindowStates now) { SetActive(now & Qt::WindowActive); });
+}
+
+void TMDIChild::SetActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  if (active)
+    FormActivate();
+  else
+    FormDeactivate();
+}
+
+}  // namespace korva

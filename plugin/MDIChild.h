@@ -1,0 +1,78 @@
+// The base window of every class the library offers. It is made with the host
+// interface, takes its owner from the host (GetChildOwner), and tells the host of
+// each stage of its life exactly once per event: created (end of the base
+// constructor), shown (then permissions are applied), activated, deactivated,
+// closing (the host decides the close action) and destroyed.
+//
+// Descendants that free objects of their own override FormDestroy, free them and
+// call TMDIChild::FormDestroy last; they call FormDestroy() from their destructor.
+// The base destructor runs it when no descendant did, so the host hears of the
+// destruction once either way.
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <string_view>
+
+#include "plugin/HostInterfaces.h"
+#include "plugin/RegisterClasses.h"
+
+class QAction;
+class QMdiSubWindow;
+
+namespace korva {
+
+class TMDIChild : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kClassName = "TMDIChild";
+
+  explicit TMDIChild(IWinMain* winMain);
+  ~TMDIChild() override;
+
+  IWinMain* WinMain() const { return winMain_.Get(); }
+  QObject* PermissionActions() const { return permissionActions_; }
+
+  // The current user's right, with the user fetched through this window's host.
+  bool HasRight(std::string_view functionCode) const;
+  // Enables, shows, disables or hides every permission action the window owns,
+  // depth first.
+  void ApplyPermissions();
+
+  virtual void ReservedProc() {}
+  virtual int ReservedFunc() { return 0; }
+
+ protected:
+  virtual void FormShow();
+  virtual void FormActivate();
+  virtual void FormDeactivate();
+  virtual void FormClose(TCloseAction& action);
+  virtual void FormDestroy();
+
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void ApplyPermissionsTo(QObject* owner);
+  void WatchSubWindow();
+  void SetActive(bool active);
+
+  TIntfPtr<IWinMain> winMain_;
+  QObject* permissionActions_ = nullptr;
+  QMdiSubWindow* watched_ = nullptr;
+  bool active_ = false;
+  bool destroyed_ = false;
+};
+
+// The class reference of a TMDIChild descendant W (which defines kClassName).
+template <class W>
+TMDIChildClass ClassRef() {
+  static const TMDIChildClassInfo info{W::kClassName,
+                                       [](IWinMain* winMain) -> QWidget* { return new W(winMain); }};
+  return &info;
+}
+
+}  // namespace korva

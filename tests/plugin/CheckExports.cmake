@@ -1,0 +1,17 @@
+# Fails unless MODULE's dynamic symbol table defines exactly the four exports as
+# functions (other defined symbols may only be the linker's own).
+execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[0-9a-f]+ [TtWi] [^\n]+" functions "${out}")
+set(names "")
+foreach(line ${functions})
+  string(REGEX REPLACE "^[0-9a-f]+ [TtWi] " "" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+set(expected CreateMDIChild GetClassNames GetMDIChildClass InitDLL)
+if(NOT "${names}" STREQUAL "${expected}")
+  message(FATAL_ERROR "exported functions: ${names}\nexpected: ${expected}")
+endif()

@@ -1,0 +1,179 @@
+#include "plugin/MDIChild.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "plugin/PermissionAction.h"
+#include "support/QtApp.h"
+#include "support/TestHost.h"
+
+namespace korva {
+namespace {
+
+using test::TestHost;
+
+// A descendant with objects of its own, freeing them in its destroy handler and
+// calling the base handler last, as the re-check window does.
+class TfrmOwnDestroy : public TMDIChild {
+ public:
+  static constexpr const char* kClassName = "TfrmOwnDestroy";
+  explicit TfrmOwnDestroy(IWinMain* w, std::vector<std::string>* log) : TMDIChild(w), log_(log) {}
+  ~TfrmOwnDestroy() override { FormDestroy(); }
+
+ protected:
+  void FormDestroy() override {
+    log_->push_back("own objects freed");
+    TMDIChild::FormDestroy();
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class MDIChildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::App();
+    host_ = new TestHost;
+    host_->AddRef();
+  }
+  void TearDown() override { host_->Release(); }
+  TestHost* host_ = nullptr;
+};
+
+TEST_F(MDIChildTest, BaseFormSettingsAndOwner) {
+  QWidget owner;
+  host_->owner = &owner;
+  auto* w = new TMDIChild(host_);
+  EXPECT_EQ(w->parent(), &owner);
+  EXPECT_EQ(w->windowTitle(), "MDIChild");
+  EXPECT_EQ(w->size(), QSize(411, 310));
+  EXPECT_EQ(w->font().family(), "宋体");
+  EXPECT_EQ(w->font().pixelSize(), 12);
+  EXPECT_EQ(w->WinMain(), host_);
+  EXPECT_EQ(host_->events, (std::vector<std::string>{"create"}));
+  EXPECT_EQ(w->ReservedFunc(), 0);
+  delete w;
+  EXPECT_EQ(host_->Count("destroy"), 1);
+}
+
+TEST_F(MDIChildTest, NotificationsInAnMdiArea) {
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  host_->closeAction = TCloseAction::caFree;
+  auto* a = new TMDIChild(host_);
+  auto* b = new TMDIChild(host_);
+  QMdiSubWindow* subA = area.addSubWindow(a);
+  QMdiSubWindow* subB = area.addSubWindow(b);
+  subA->show();
+  subB->show();
+  EXPECT_EQ(host_->Count("create"), 2);
+  EXPECT_EQ(host_->Count("show"), 2);
+  area.setActiveSubWindow(subA);
+  area.setActiveSubWindow(subB);
+  area.setActiveSubWindow(subA);
+  EXPECT_GE(host_->Count("activate"), 3);
+  EXPECT_GE(host_->Count("deactivate"), 2);
+  // activations and deactivations alternate per window, never twice in a row
+  QPointer<TMDIChild> guard(a);
+  subA->close();
+  EXPECT_EQ(host_->Count("close"), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(guard.isNull());
+  EXPECT_EQ(host_->Count("destroy"), 1);
+  delete subB;
+  EXPECT_EQ(host_->Count("destroy"), 2);
+}
+
+TEST_F(MDIChildTest, CloseActionDecidedByHost) {
+  for (TCloseAction action : {TCloseAction::caNone, TCloseAction::caHide}) {
+    host_->closeAction = action;
+    auto* w = new TMDIChild(host_);
+    w->show();
+    EXPECT_EQ(w->close(), action == TCloseAction::caHide);
+    EXPECT_EQ(w->isVisible(), action == TCloseAction::caNone);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete w;
+  }
+  EXPECT_EQ(host_->Count("close"), 2);
+  EXPECT_EQ(host_->Count("destroy"), 2);
+}
+
+TEST_F(MDIChildTest, WithoutHostCloseFreesAndNothingIsCalled) {
+  auto* w = new TMDIChild(nullptr);
+  QPointer<TMDIChild> guard(w);
+  w->show();
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(MDIChildTest, DescendantDestroyReachesHostOnceAfterOwnObjects) {
+  std::vector<std::string> log;
+  host_->events.clear();
+  delete new TfrmOwnDestroy(host_, &log);
+  EXPECT_EQ(log, (std::vector<std::string>{"own objects freed"}));
+  EXPECT_EQ(host_->Count("destroy"), 1);
+}
+
+TEST_F(MDIChildTest, ShownAgainNotifiesAndReappliesRights) {
+  auto* w = new TMDIChild(host_);
+  auto* act = new TPermissionAction(w);
+  act->SetFunctionCode("F9");
+  act->SetInvisibleIfNoRight(true);
+  w->show();
+  EXPECT_FALSE(act->isVisible());
+  w->hide();
+  host_->user.codes = {"f9"};  // granted in the meantime
+  w->show();
+  EXPECT_EQ(host_->Count("show"), 2);
+  EXPECT_TRUE(act->isVisible());
+  EXPECT_TRUE(act->isEnabled());
+  delete w;
+}
+
+TEST_F(MDIChildTest, PermissionWalk) {
+  struct Case {
+    std::optional<std::string> account;
+    std::vector<std::string> codes;
+    const char* functionCode;
+    bool invisibleIfNoRight;
+    bool visible, enabled;
+  } cases[] = {
+      {std::nullopt, {}, "", true, true, true},
+      {"zorby", {}, "F1", true, true, true},
+      {std::nullopt, {"F1"}, "f1", true, true, true},
+      {std::nullopt, {"F2"}, "F1", false, true, false},
+      {std::nullopt, {"F2"}, "F1", true, false, false},
+  };
+  for (const auto& c : cases) {
+    host_->user.account = c.account;
+    host_->user.codes = c.codes;
+    TMDIChild w(host_);
+    auto* panel = new QWidget(&w);
+    auto* inner = new QWidget(panel);  // an action inside nested panels
+    auto* direct = new TPermissionAction(&w);
+    auto* nested = new TPermissionAction(inner);
+    for (TPermissionAction* a : {direct, nested}) {
+      a->SetFunctionCode(QString::fromStdString(c.functionCode));
+      a->SetInvisibleIfNoRight(c.invisibleIfNoRight);
+      // the walk must set both states itself; only an action without the right and
+      // without InvisibleIfNoRight keeps the visibility it had
+      const bool keepsVisibility = !c.enabled && !c.invisibleIfNoRight;
+      a->setVisible(keepsVisibility ? c.visible : !c.visible);
+      a->setEnabled(!c.enabled);
+    }
+    w.ApplyPermissions();
+    for (TPermissionAction* a : {direct, nested}) {
+      EXPECT_EQ(a->isVisible(), c.visible) << c.functionCode;
+      EXPECT_EQ(a->isEnabled(), c.enabled) << c.functionCode;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva
