@@ -76,6 +76,12 @@ KORVA_ERROR_CLASS(ETJPersonException, EBaseException);
 KORVA_ERROR_CLASS(ETJChargeException, EBaseException);
 KORVA_ERROR_CLASS(ETJDBException, EBaseException);
 
+// Outside the EBaseException family, as the platform's own errors are: a value that
+// cannot be converted (text to number, null to integer) and a failure reported by
+// the database engine or driver.
+KORVA_ERROR_CLASS(EConvertError, Exception);
+KORVA_ERROR_CLASS(EDatabaseError, Exception);
+
 #undef KORVA_ERROR_CLASS
 
 // Handler patterns. Call these only inside a catch block: they rethrow the error

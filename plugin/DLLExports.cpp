@@ -51,7 +51,7 @@ void RegisterMDIChild(std::string_view name, TMDIChildClass cls) {
   Registry().RegisterMDIChild(name, cls);
 }
 
-void InitDLL(void* application, IWinMain* winMain, TDBConnPool* pool) {
+void InitDLL(void* application, IWinMain* winMain, TBaseDBConnPool* pool) {
   ModuleState& s = State();
   s.winMain = winMain;
   TSingleComm& context = TSingleComm::Instance();

@@ -23,7 +23,7 @@ void Finalize();
 TRegisterClasses& Registry();
 void RegisterMDIChild(std::string_view name, TMDIChildClass cls);
 
-void InitDLL(void* application, IWinMain* winMain, TDBConnPool* pool);
+void InitDLL(void* application, IWinMain* winMain, TBaseDBConnPool* pool);
 // Text valid until the next call or unload.
 const char* GetClassNames();
 // Null when no class matches; errors of the window's construction pass through.

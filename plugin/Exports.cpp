@@ -1,5 +1,7 @@
 // The module's exported entry points and its load/unload hooks. Compiled into
 // Korva_ReCheck.so only.
+#include "db/DBConnPool.h"
+#include "db/DBProvider.h"
 #include "plugin/DLLExports.h"
 #include "plugin/KorvaPlugin.h"
 
@@ -14,13 +16,18 @@ namespace {
 struct ModuleLifetime {
   ModuleLifetime() {
     korva::exports::Initialize();
+    korva::TDBProvider::Load();
     korva::RegisterModuleClasses();
   }
-  ~ModuleLifetime() { korva::exports::Finalize(); }
+  ~ModuleLifetime() {
+    korva::exports::Finalize();
+    korva::TDBConnPool::ClearConnections();
+    korva::TDBProvider::Unload();
+  }
 } g_moduleLifetime;
 }  // namespace
 
-KORVA_EXPORT void InitDLL(void* application, korva::IWinMain* winMain, korva::TDBConnPool* pool) {
+KORVA_EXPORT void InitDLL(void* application, korva::IWinMain* winMain, korva::TBaseDBConnPool* pool) {
   korva::exports::InitDLL(application, winMain, pool);
 }
 

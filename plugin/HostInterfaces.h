@@ -18,7 +18,7 @@ class QWidget;
 
 namespace korva {
 
-class TDBConnPool;
+class TBaseDBConnPool;
 
 // The three counting operations every counted interface starts with.
 class IInterface {

@@ -14,7 +14,7 @@
 #include "plugin/RegisterClasses.h"
 
 extern "C" {
-using InitDLLFn = void (*)(void* application, korva::IWinMain* winMain, korva::TDBConnPool* pool);
+using InitDLLFn = void (*)(void* application, korva::IWinMain* winMain, korva::TBaseDBConnPool* pool);
 using GetClassNamesFn = const char* (*)();
 using CreateMDIChildFn = QWidget* (*)(const char* className, korva::IWinMain* winMain);
 using GetMDIChildClassFn = korva::TMDIChildClass (*)(const char* className);

@@ -1,17 +1,20 @@
 #include "plugin/SingleComm.h"
 
 #include "common/Strings.h"
+#include "db/DBConnPool.h"
 
 namespace korva {
 namespace {
-OwnPoolProvider g_ownPoolProvider = nullptr;
+OwnPoolProvider g_ownPoolProvider = &CreateOwnPool;
 }
 
-void SetOwnPoolProvider(OwnPoolProvider provider) { g_ownPoolProvider = provider; }
+void SetOwnPoolProvider(OwnPoolProvider provider) {
+  g_ownPoolProvider = provider ? provider : &CreateOwnPool;
+}
 
 TSingleComm::~TSingleComm() { ForgetIfCurrent(this); }
 
-TDBConnPool* TSingleComm::Pool() {
+TBaseDBConnPool* TSingleComm::Pool() {
   if (!pool_ && g_ownPoolProvider) pool_ = g_ownPoolProvider();
   return pool_;
 }

@@ -19,10 +19,10 @@ class TSingleComm : public Singleton<TSingleComm> {
 
   // The pool; when none was handed over, the library's own pool, created and
   // initialised from the configuration file on the first request.
-  TDBConnPool* Pool();
-  void SetPool(TDBConnPool* pool) { pool_ = pool; }
+  TBaseDBConnPool* Pool();
+  void SetPool(TBaseDBConnPool* pool) { pool_ = pool; }
   // The pool as it stands, without creating one.
-  TDBConnPool* PoolIfAny() const { return pool_; }
+  TBaseDBConnPool* PoolIfAny() const { return pool_; }
 
   IWinMain* WinMain() const { return winMain_.Get(); }
   // Replaces the reference, releasing the earlier one.
@@ -41,13 +41,13 @@ class TSingleComm : public Singleton<TSingleComm> {
   friend class Singleton<TSingleComm>;
   TSingleComm() = default;
 
-  TDBConnPool* pool_ = nullptr;  // not owned
+  TBaseDBConnPool* pool_ = nullptr;  // not owned
   TIntfPtr<IWinMain> winMain_;
 };
 
-// Where the library's own pool comes from when the host passed none. The database
-// layer installs its provider; without one, Pool() stays null.
-using OwnPoolProvider = TDBConnPool* (*)();
+// Where the library's own pool comes from when the host passed none: by default the
+// pool singleton initialised from the configuration file. Null restores the default.
+using OwnPoolProvider = TBaseDBConnPool* (*)();
 void SetOwnPoolProvider(OwnPoolProvider provider);
 
 }  // namespace korva

@@ -8,7 +8,7 @@
 namespace korva {
 namespace {
 
-TDBConnPool* Pool(uintptr_t n) { return reinterpret_cast<TDBConnPool*>(n); }
+TBaseDBConnPool* Pool(uintptr_t n) { return reinterpret_cast<TBaseDBConnPool*>(n); }
 
 class DLLExportsTest : public ::testing::Test {
  protected:

@@ -61,20 +61,20 @@ TEST_F(SingleCommTest, GetParamValue) {
 }
 
 int g_provided = 0;
-TDBConnPool* FakeOwnPool() {
+TBaseDBConnPool* FakeOwnPool() {
   ++g_provided;
-  return reinterpret_cast<TDBConnPool*>(0x1000);
+  return reinterpret_cast<TBaseDBConnPool*>(0x1000);
 }
 
 TEST_F(SingleCommTest, OwnPoolCreatedOnceThenReplacedByHostPool) {
   g_provided = 0;
   SetOwnPoolProvider(&FakeOwnPool);
   TSingleComm& c = TSingleComm::Instance();
-  EXPECT_EQ(c.Pool(), reinterpret_cast<TDBConnPool*>(0x1000));
-  EXPECT_EQ(c.Pool(), reinterpret_cast<TDBConnPool*>(0x1000));
+  EXPECT_EQ(c.Pool(), reinterpret_cast<TBaseDBConnPool*>(0x1000));
+  EXPECT_EQ(c.Pool(), reinterpret_cast<TBaseDBConnPool*>(0x1000));
   EXPECT_EQ(g_provided, 1);
-  c.SetPool(reinterpret_cast<TDBConnPool*>(0x2000));
-  EXPECT_EQ(c.Pool(), reinterpret_cast<TDBConnPool*>(0x2000));
+  c.SetPool(reinterpret_cast<TBaseDBConnPool*>(0x2000));
+  EXPECT_EQ(c.Pool(), reinterpret_cast<TBaseDBConnPool*>(0x2000));
 }
 
 TEST_F(SingleCommTest, WinMainReferenceReleasedWhenReplaced) {

@@ -1,0 +1,55 @@
+// Runs the benchmarks and prints, for each pair named BM_<Case>_<Side> and
+// BM_<Case>_Raw..., the ratio of the library's time to the raw baseline's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+  }
+
+  void PrintRatios() const {
+    std::map<std::string, std::pair<double, double>> cases;  // case -> (ours, raw)
+    for (const auto& [name, time] : times_) {
+      std::string n = name.rfind("BM_", 0) == 0 ? name.substr(3) : name;
+      size_t cut = n.rfind('_');
+      if (cut == std::string::npos) continue;
+      std::string key = n.substr(0, cut);
+      std::string side = n.substr(cut + 1);
+      size_t slash = side.find('/');  // arguments follow the side
+      std::string args = slash == std::string::npos ? "" : side.substr(slash);
+      side = side.substr(0, slash);
+      auto& pair = cases[key + args];
+      (side.rfind("Raw", 0) == 0 ? pair.second : pair.first) = time;
+    }
+    std::printf("\nratio (library / raw baseline)\n");
+    for (const auto& [key, pair] : cases)
+      if (pair.first > 0 && pair.second > 0)
+        std::printf("  %-40s %6.2f x\n", key.c_str(), pair.first / pair.second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,105 @@
+#include "db/DBStatement.h"
+
+#include <iterator>
+
+#include "common/Exceptions.h"
+#include "common/Strings.h"
+
+namespace korva {
+
+ISqlEngine& TDBStatement::Engine() {
+  if (!connection_) throw EDatabaseError("The statement has no connection");
+  return connection_->Engine();
+}
+
+void TDBStatement::ClearSQLs() { batch_.clear(); }
+
+void TDBStatement::CloseQuery() { query_.Close(); }
+
+void TDBStatement::ExecSQL(const std::string& sql) {
+  query_.Close();
+  Engine().Execute(sql, {});
+}
+
+TDataSet* TDBStatement::OpenSQL(const std::string& sql) {
+  query_.Close();
+  Engine().Open(sql, {}, query_);
+  return &query_;
+}
+
+void TDBStatement::GetIdentity(const std::string& sql, int& id) {
+  try {
+    query_.Close();
+    Engine().Open(sql, {}, query_);
+    query_.First();
+    TField field = query_.FieldByName("IdentityID");
+    if (field.IsNull()) throw Exception("取自增字段信息出现异常！");
+    id = field.AsInteger();
+  } catch (...) {
+    RethrowWithSuffix(sql);
+  }
+}
+
+void TDBStatement::AddSQL(const std::string& sql) {
+  if (Trim(sql).empty()) return;
+  batch_.push_back(Entry{sql, {}});
+}
+
+void TDBStatement::AddBlobParam(std::istream& stream) {
+  if (batch_.empty()) throw Exception("AddBlobParam: no statement is queued for the blob");
+  stream.clear();
+  stream.seekg(0, std::ios::beg);
+  TBytes bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (stream.bad()) throw Exception("AddBlobParam: the stream cannot be read");
+  batch_.back().blobs.push_back(std::move(bytes));
+}
+
+bool TDBStatement::ExecSQLs(bool useTransaction) {
+  if (batch_.empty()) throw EDBException("SQL 语句空");
+  if (useTransaction) {
+    if (Engine().InTransaction()) throw EDBException("事务尚未结束，不能开始新事务");
+  }
+  struct ClearOnExit {
+    TDBStatement* self;
+    ~ClearOnExit() { self->ClearSQLs(); }
+  } clear{this};
+  bool began = false;
+  try {
+    if (useTransaction) {
+      Engine().BeginTrans();
+      began = true;
+    }
+    if (!ExecBatch()) return false;
+    if (useTransaction) Engine().CommitTrans();
+    return true;
+  } catch (...) {
+    if (began) {
+      try {
+        if (Engine().InTransaction()) Engine().RollbackTrans();
+      } catch (...) {  // the batch's failure is what the caller must hear of
+      }
+    }
+    throw EDBException("ExecSQLs 失败");
+  }
+}
+
+bool TDBStatement::ExecBatch() {
+  for (const Entry& entry : batch_) {
+    const std::string s = Trim(entry.sql);
+    query_.Close();
+    const size_t blank = s.find(' ');
+    const std::string keyword =
+        blank == std::string::npos ? std::string() : LowerCaseAscii(s.substr(0, blank));
+    if (keyword == "select" || keyword == "exec") {
+      Engine().Open(s, entry.blobs, query_);
+    } else if (keyword == "update" || keyword == "insert" || keyword == "delete" ||
+               keyword == "create" || keyword == "if" || keyword == "drop") {
+      Engine().Execute(s, entry.blobs);
+    } else {
+      throw Exception("未知的 SQL 关键字\r\n" + keyword);
+    }
+  }
+  return true;
+}
+
+}  // namespace korva

@@ -1,0 +1,61 @@
+// The engine layer beneath connections: one small interface over the embedded
+// SQLite engine and ODBC. Connections and statements use nothing else of a driver.
+//
+// Statements arrive as the library writes them (T-SQL); an engine that runs on
+// SQLite translates them first. Blob parameters are given positionally: the k-th
+// parameter marker of a statement takes blobs[k]. Every failure of the engine or
+// its driver raises EDatabaseError with the driver's message.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "db/DataSet.h"
+
+namespace korva {
+
+// The four settings of a connection, named as the connection string names them.
+struct TConnectionSettings {
+  std::string initialCatalog;  // DBName
+  std::string userID;          // DBUser
+  std::string password;        // Password
+  std::string dataSource;      // Schema: "embedded", "odbc:NAME", or a server
+};
+
+class ISqlEngine {
+ public:
+  virtual ~ISqlEngine() = default;
+
+  virtual void Connect() = 0;
+  virtual void Disconnect() = 0;
+  virtual bool Connected() const = 0;
+
+  // Runs a statement (or several separated by ';') without a result set.
+  virtual void Execute(std::string_view sql, std::span<const TBytes> blobs) = 0;
+  // Runs a statement and reads the rows of its (last) result set into `into`.
+  virtual void Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) = 0;
+
+  virtual void BeginTrans() = 0;
+  virtual void CommitTrans() = 0;
+  virtual void RollbackTrans() = 0;
+  virtual bool InTransaction() const = 0;
+
+  virtual void SetCommandTimeout(int seconds) = 0;
+};
+
+constexpr int kCommandTimeoutSeconds = 60;
+
+// The engine the settings select: Data Source "embedded" opens Initial Catalog as
+// an embedded database file (a relative path is taken from the library's folder);
+// "odbc:NAME" opens the ODBC data source NAME (or, when NAME holds '=', uses it as a
+// complete ODBC connection string); anything else is a SQL Server host or
+// host\instance reached through ODBC with the FreeTDS driver. Not yet connected.
+std::unique_ptr<ISqlEngine> CreateSqlEngine(const TConnectionSettings& settings);
+
+// `value` braced for an ODBC connection string, so ';' or '}' in it cannot add
+// keywords ('}' doubled inside).
+std::string OdbcBraced(std::string_view value);
+
+}  // namespace korva

@@ -1,0 +1,264 @@
+#include "db/SqliteEngine.h"
+
+#include "common/Exceptions.h"
+#include "common/Format.h"
+#include "common/Strings.h"
+#include "db/TsqlTranslator.h"
+
+namespace korva {
+namespace {
+
+constexpr size_t kCacheLimit = 64;
+
+bool OnlyBlanks(const char* b, const char* e) {
+  for (; b < e; ++b)
+    if (static_cast<unsigned char>(*b) > 32) return false;
+  return true;
+}
+
+// Resets a prepared statement on every way out, so a cached one is reusable.
+struct StatementUse {
+  sqlite3_stmt* st;
+  bool owned;
+  ~StatementUse() {
+    if (owned) {
+      sqlite3_finalize(st);
+    } else {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+  }
+};
+
+}  // namespace
+
+SqliteEngine::SqliteEngine(std::string path) : path_(std::move(path)) {}
+
+SqliteEngine::~SqliteEngine() { Disconnect(); }
+
+void SqliteEngine::Fail(std::string_view context) const {
+  std::string message = !db_ ? std::string("no database")
+                        : sqlite3_errcode(db_) == SQLITE_INTERRUPT
+                            ? std::string("Query timeout expired")
+                            : std::string(sqlite3_errmsg(db_));
+  if (!context.empty()) message += "\r\n" + std::string(context);
+  throw EDatabaseError(message);
+}
+
+void SqliteEngine::Plain(const char* sql) {
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : sqlite3_errmsg(db_);
+    sqlite3_free(error);
+    throw EDatabaseError(message);
+  }
+}
+
+void SqliteEngine::Connect() {
+  Disconnect();
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    throw EDatabaseError("Cannot open the embedded database '" + path_ + "': " + message);
+  }
+  db_ = db;
+  try {
+    sqlite3_busy_timeout(db_, timeoutSeconds_ * 1000);
+    sqlite3_extended_result_codes(db_, 1);
+    Plain("PRAGMA journal_mode=WAL");
+    Plain("PRAGMA foreign_keys=ON");
+    if (sqlite3_create_function(db_, "korva_identity", 0, SQLITE_UTF8, this, &IdentityFunction,
+                                nullptr, nullptr) != SQLITE_OK)
+      Fail("korva_identity");
+    sqlite3_update_hook(db_, &UpdateHook, this);
+    sqlite3_progress_handler(db_, 10000, &ProgressHandler, this);
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+}
+
+void SqliteEngine::FinalizeCache() {
+  for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+  cache_.clear();
+}
+
+void SqliteEngine::Disconnect() {
+  if (!db_) return;
+  FinalizeCache();
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  lastInsertTable_.clear();
+}
+
+void SqliteEngine::SetCommandTimeout(int seconds) {
+  timeoutSeconds_ = seconds;
+  if (db_) sqlite3_busy_timeout(db_, seconds * 1000);
+}
+
+void SqliteEngine::Execute(std::string_view sql, std::span<const TBytes> blobs) {
+  Run(sql, blobs, nullptr);
+}
+
+void SqliteEngine::Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) {
+  into.Close();
+  into.Open({});
+  Run(sql, blobs, &into);
+}
+
+void SqliteEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
+  if (!db_) throw EDatabaseError("The connection is not open");
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+  TsqlTranslation t = TranslateForSqlite(tsql);
+  if (t.isProcedureCall) {
+    RunText(BindProcedureArgs(ProcedureBody(t.procedure), t.args), blobs, into);
+  } else {
+    RunText(t.sql, blobs, into);
+  }
+}
+
+std::string SqliteEngine::ProcedureBody(const std::string& name) {
+  TDataSet body;
+  std::string lookup = "SELECT ProcBody FROM TJProcedures WHERE ProcName = " + QuotedSql(name) +
+                       " COLLATE NOCASE";
+  RunText(lookup, {}, &body);
+  if (body.IsEmpty()) throw EDatabaseError("Could not find stored procedure '" + name + "'.");
+  return body.Fields(0).AsString();
+}
+
+void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, TDataSet* into) {
+  const char* p = sql.data();
+  const char* end = p + sql.size();
+  size_t nextBlob = 0;
+  while (p < end && !OnlyBlanks(p, end)) {
+    sqlite3_stmt* st = nullptr;
+    const char* tail = end;
+    bool cached = false;
+    auto hit = cache_.find(std::string(p, end));
+    if (hit != cache_.end()) {
+      st = hit->second;
+      cached = true;
+    } else {
+      if (sqlite3_prepare_v3(db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT, &st,
+                             &tail) != SQLITE_OK)
+        Fail(std::string(p, end));
+      if (!st) {  // only a comment was left
+        p = tail;
+        continue;
+      }
+      if (OnlyBlanks(tail, end)) {
+        if (cache_.size() >= kCacheLimit) FinalizeCache();
+        cache_.emplace(std::string(p, end), st);
+        cached = true;
+        tail = end;
+      }
+    }
+    StatementUse use{st, !cached};
+    const int params = sqlite3_bind_parameter_count(st);
+    for (int k = 1; k <= params; ++k) {
+      if (nextBlob < blobs.size()) {
+        const TBytes& b = blobs[nextBlob++];
+        sqlite3_bind_blob64(st, k, b.empty() ? "" : reinterpret_cast<const char*>(b.data()),
+                            b.size(), SQLITE_TRANSIENT);
+      }
+    }
+    const int columns = sqlite3_column_count(st);
+    const bool reading = into && columns > 0;
+    if (reading) {
+      std::vector<std::string> names;
+      names.reserve(static_cast<size_t>(columns));
+      for (int c = 0; c < columns; ++c) {
+        const char* n = sqlite3_column_name(st, c);
+        names.emplace_back(n ? n : "");
+      }
+      into->Open(std::move(names));
+    }
+    for (;;) {
+      int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) Fail(std::string(p, tail));
+      if (!reading) continue;
+      TValue* row = into->AddRow();
+      for (int c = 0; c < columns; ++c) {
+        TValue& v = row[c];
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_INTEGER:
+            v.kind = TValue::Kind::Integer;
+            v.integer = sqlite3_column_int64(st, c);
+            break;
+          case SQLITE_FLOAT:
+            v.kind = TValue::Kind::Float;
+            v.real = sqlite3_column_double(st, c);
+            break;
+          case SQLITE_TEXT:
+            v.kind = TValue::Kind::Text;
+            v.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                          static_cast<size_t>(sqlite3_column_bytes(st, c)));
+            break;
+          case SQLITE_BLOB: {
+            v.kind = TValue::Kind::Blob;
+            const void* data = sqlite3_column_blob(st, c);
+            v.text.assign(static_cast<const char*>(data),
+                          static_cast<size_t>(sqlite3_column_bytes(st, c)));
+            break;
+          }
+          default:
+            break;
+        }
+      }
+    }
+    if (reading) into->First();
+    p = tail;
+  }
+}
+
+void SqliteEngine::BeginTrans() {
+  if (!db_) throw EDatabaseError("The connection is not open");
+  // IMMEDIATE takes the write lock now, waiting up to the busy timeout, so two
+  // workstations never deadlock by upgrading read locks later.
+  Plain("BEGIN IMMEDIATE");
+}
+
+void SqliteEngine::CommitTrans() {
+  if (!db_) throw EDatabaseError("The connection is not open");
+  Plain("COMMIT");
+}
+
+void SqliteEngine::RollbackTrans() {
+  if (!db_) throw EDatabaseError("The connection is not open");
+  Plain("ROLLBACK");
+}
+
+bool SqliteEngine::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+void SqliteEngine::IdentityFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  auto* self = static_cast<SqliteEngine*>(sqlite3_user_data(ctx));
+  int autoinc = 0;
+  if (!self->lastInsertTable_.empty() &&
+      sqlite3_table_column_metadata(self->db_, nullptr, self->lastInsertTable_.c_str(), "rowid",
+                                    nullptr, nullptr, nullptr, nullptr, &autoinc) == SQLITE_OK &&
+      autoinc) {
+    sqlite3_result_int64(ctx, self->lastInsertRowid_);
+  } else {
+    sqlite3_result_null(ctx);  // the last insert went to a table without identity
+  }
+}
+
+void SqliteEngine::UpdateHook(void* selfPtr, int op, const char*, const char* table,
+                              sqlite3_int64 rowid) {
+  if (op != SQLITE_INSERT) return;
+  auto* self = static_cast<SqliteEngine*>(selfPtr);
+  self->lastInsertTable_ = table ? table : "";
+  self->lastInsertRowid_ = rowid;
+}
+
+int SqliteEngine::ProgressHandler(void* selfPtr) {
+  auto* self = static_cast<SqliteEngine*>(selfPtr);
+  return std::chrono::steady_clock::now() > self->deadline_ ? 1 : 0;
+}
+
+}  // namespace korva

@@ -1,0 +1,16 @@
+// A provider library for tests: CreateDBOperator hands out real operators on the
+// embedded database named by the environment variable KORVA_PROVIDER_DB.
+#include <cstdlib>
+
+#include "db/DBConnPool.h"
+#include "db/DBOperator.h"
+
+extern "C" __attribute__((visibility("default"))) korva::IDBOperator* CreateDBOperator() {
+  static bool initialised = [] {
+    const char* path = std::getenv("KORVA_PROVIDER_DB");
+    korva::TDBConnPool::GetDBConnPool()->InitPoolWith(path ? path : "", "", "", "embedded", 0, 4);
+    return true;
+  }();
+  (void)initialised;
+  return new korva::TDBOperator;
+}
