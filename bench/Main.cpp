@@ -1,4 +1,4 @@
-// Runs the benchmarks and prints, for each pair named BM_<Case>_<Side> and
+// Runs the benchmarks and prints (in CPU time, steadier on a shared machine), for each pair named BM_<Case>_<Side> and
 // BM_<Case>_Raw..., the ratio of the library's time to the raw baseline's.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
   }
 

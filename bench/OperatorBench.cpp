@@ -126,3 +126,11 @@ BENCHMARK(BM_Read1000_Operator);
 BENCHMARK(BM_Read1000_RawSqlite);
 
 }  // namespace
+
+namespace {
+void BM_Read1000Open_Operator(benchmark::State& state) {
+  auto op = Operator();
+  for (auto _ : state) benchmark::DoNotOptimize(op->OpenSQL(kRangeSQL)->RecordCount());
+}
+BENCHMARK(BM_Read1000Open_Operator);
+}  // namespace

@@ -171,7 +171,7 @@ void TDataSet::Open(std::vector<std::string> columns) {
   Close();
   columns_ = std::move(columns);
   for (size_t i = 0; i < columns_.size(); ++i)
-    index_.emplace(UpperCaseAscii(columns_[i]), static_cast<int>(i));
+    index_.emplace(columns_[i], static_cast<int>(i));
   active_ = true;
   ResetCursor();
 }
@@ -259,8 +259,22 @@ TField TDataSet::Fields(int index) const {
   return TField(this, index);
 }
 
+size_t TDataSet::NameHash::operator()(std::string_view s) const noexcept {
+  size_t h = 1469598103934665603ull;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
+    h = (h ^ u) * 1099511628211ull;
+  }
+  return h;
+}
+
+bool TDataSet::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return SameTextAscii(a, b);
+}
+
 int TDataSet::FindField(std::string_view name) const {
-  auto it = index_.find(UpperCaseAscii(name));
+  auto it = index_.find(name);
   return it == index_.end() ? -1 : it->second;
 }
 

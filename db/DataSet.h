@@ -24,8 +24,10 @@ using TBytes = std::vector<unsigned char>;
 struct TValue {
   enum class Kind : unsigned char { Null, Integer, Float, Text, Blob };
   Kind kind = Kind::Null;
-  std::int64_t integer = 0;
-  double real = 0;
+  union {
+    std::int64_t integer = 0;
+    double real;
+  };
   std::string text;
 
   static TValue Int(std::int64_t v) {
@@ -112,6 +114,7 @@ class TDataSet {
   void Open(std::vector<std::string> columns);
   void AppendRow(std::vector<TValue>&& row);
   TValue* AddRow();  // a row of FieldCount() null cells to fill in place
+  void Reserve(size_t rows) { cells_.reserve(rows * columns_.size()); }
 
   // The cell of the current row; a null cell when there is no current row.
   const TValue& Cell(int column) const;
@@ -121,7 +124,16 @@ class TDataSet {
 
   bool active_ = false;
   std::vector<std::string> columns_;
-  std::unordered_map<std::string, int> index_;  // upper-cased name -> first column
+  // Field names compared without regard to ASCII case; looked up without copying.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+  std::unordered_map<std::string, int, NameHash, NameEqual> index_;  // name -> first column
   std::vector<TValue> cells_;                   // rows_ x columns_, row-major
   size_t rows_ = 0;
   int row_ = 0;

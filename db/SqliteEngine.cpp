@@ -85,6 +85,7 @@ void SqliteEngine::Connect() {
 void SqliteEngine::FinalizeCache() {
   for (auto& [sql, st] : cache_) sqlite3_finalize(st);
   cache_.clear();
+  lastRows_.clear();
 }
 
 void SqliteEngine::Disconnect() {
@@ -176,6 +177,11 @@ void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, 
         names.emplace_back(n ? n : "");
       }
       into->Open(std::move(names));
+      // The same query usually returns about as many rows as last time.
+      if (cached) {
+        auto last = lastRows_.find(st);
+        if (last != lastRows_.end()) into->Reserve(last->second);
+      }
     }
     for (;;) {
       int rc = sqlite3_step(st);
@@ -211,7 +217,10 @@ void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, 
         }
       }
     }
-    if (reading) into->First();
+    if (reading) {
+      into->First();
+      if (cached) lastRows_[st] = static_cast<size_t>(into->RecordCount());
+    }
     p = tail;
   }
 }
