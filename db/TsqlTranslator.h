@@ -1,0 +1,42 @@
+// The T-SQL to SQLite translator: the library writes its SQL in the SQL Server
+// dialect, and the embedded engine runs it after this unit rewrote exactly the
+// T-SQL constructs the library sends (TOP, @@IDENTITY, INSERT without INTO, DELETE
+// without FROM, '+' between texts, CharIndex, Cast(.. As Int), exec). It works on
+// tokens and never looks inside string literals, quoted identifiers or comments;
+// all other text comes out byte for byte as it went in. Pure functions, no state.
+//
+// Text that cannot be tokenised (an unterminated literal, quoted identifier or
+// block comment), unbalanced parentheses and the few T-SQL forms that have no
+// faithful SQLite equivalent here raise korva::Exception naming the problem.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+// One T-SQL statement as the embedded engine should run it.
+struct TsqlTranslation {
+  std::string sql;                 // the statement for SQLite (empty for a procedure call)
+  bool isProcedureCall = false;    // the statement was "exec <procedure> 'a', 'b', ..."
+  std::string procedure;           // the procedure's name, as written
+  std::vector<std::string> args;   // argument values: literal text unquoted ('' undoubled), numbers as written
+};
+TsqlTranslation TranslateForSqlite(std::string_view tsql);
+// Splits a text of several statements at ';' outside literals, quoted identifiers and comments; blank pieces are dropped.
+std::vector<std::string> SplitStatements(std::string_view sql);
+// Replaces ?1 .. ?n outside literals in a stored procedure body with the arguments as SQL string literals (quotes doubled); an index beyond args raises korva::Exception with a clear message.
+std::string BindProcedureArgs(std::string_view body, const std::vector<std::string>& args);
+// Replaces each ':Name' parameter marker outside literals/quoted identifiers/comments with '?' (for ODBC drivers); *count gets the number of markers.
+std::string OdbcParameterMarkers(std::string_view sql, int* count);
+
+// Notes on the functions above:
+// - TranslateForSqlite also accepts several statements separated by ';' (each is
+//   translated on its own); a procedure call must then be the only statement.
+// - SplitStatements returns each piece without its ';' and without surrounding
+//   blanks; a piece holding only blanks and comments counts as blank.
+// - A '?' not followed by digits is left alone by BindProcedureArgs; ?0 is refused.
+// - OdbcParameterMarkers accepts a null `count`.
+
+}  // namespace korva
