@@ -1,0 +1,106 @@
+#include "records/CheckResultsProxy.h"
+
+#include <iostream>
+#include <memory>
+
+#include "common/Exceptions.h"
+#include "common/Format.h"
+#include "common/Strings.h"
+#include "plugin/SingleComm.h"
+
+namespace korva {
+namespace {
+
+bool SameResult(const TCheckResults& a, const TCheckResults& b) {
+  return a.BarID == b.BarID && a.ItemCode == b.ItemCode && a.TestID == b.TestID;
+}
+
+const TCheckResults* FindMatch(const TDBObjectList& list, const TCheckResults& row) {
+  for (TBaseDBObject* object : list) {
+    const auto* other = dynamic_cast<const TCheckResults*>(object);
+    if (other && SameResult(*other, row)) return other;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TCheckResultsProxy::TCheckResultsProxy() { InitObject(); }
+
+TCheckResultsProxy::TCheckResultsProxy(TBaseDBConnPool& pool) : TDBObject(pool) { InitObject(); }
+
+void TCheckResultsProxy::InitObject() {
+  TDBObject::InitObject();
+  SetWhere("A.BarId='-1'");
+}
+
+void TCheckResultsProxy::SetResults(const TDBObjectList& list) {
+  if (&list == &CurrentResults) return;  // clearing first would destroy the sources
+  CurrentResults.Clear();
+  for (TBaseDBObject* object : list) {
+    const auto* source = dynamic_cast<const TCheckResults*>(object);
+    if (!source) continue;
+    auto copy = std::make_unique<TCheckResults>(*TSingleComm::Instance().Pool());
+    copy->Assign(*source);
+    CurrentResults.Add(copy.release());
+  }
+}
+
+int TCheckResultsProxy::Save() {
+  for (TBaseDBObject* object : StoredResults) {
+    auto* stored = dynamic_cast<TCheckResults*>(object);
+    if (!stored || FindMatch(CurrentResults, *stored)) continue;
+    stored->SetWhere("BarID=" + QuotedSql(stored->BarID) + " and ItemCode=" +
+                     QuotedSql(stored->ItemCode) + " and TestID=" + std::to_string(stored->TestID));
+    stored->Delete(true);
+  }
+  for (TBaseDBObject* object : CurrentResults) {
+    auto* current = dynamic_cast<TCheckResults*>(object);
+    if (!current) continue;
+    if (FindMatch(StoredResults, *current)) {
+      current->Update(true);
+    } else {
+      current->Insert(true);
+      SendToInterface(*current);
+    }
+  }
+  return 0;
+}
+
+std::string TCheckResultsProxy::InterfaceCall(const std::string& procedure,
+                                              const std::string& barID, const std::string& itemCode,
+                                              int testID) {
+  return "exec " + procedure + " " + QuotedSql(barID) + ", " + QuotedSql(itemCode) + ", " +
+         QuotedSql(std::to_string(testID));
+}
+
+void TCheckResultsProxy::SendToInterface(const TCheckResults& result) {
+  IWinMain* host = TSingleComm::Instance().WinMain();
+  if (!host) return;  // no host, no system parameters: nothing is configured
+  if (Trim(TSingleComm::GetParamValue(host->GetSysParams(), "BInterfaceDataBase")).empty()) return;
+
+  auto lookup = std::make_unique<TDBObject>(*TSingleComm::Instance().Pool());
+  try {
+    TDataSet* ds = lookup->Operator().OpenSQL(
+        "SELECT SendToInterface FROM TJItemSendToInterface WHERE ItemCode = " +
+        QuotedSql(result.ItemCode));
+    if (ds->Eof()) return;
+    const std::string procedure = ds->FieldByName("SendToInterface").AsString();
+    if (procedure.empty()) return;
+    lookup->Operator().ExecSQL(
+        InterfaceCall(procedure, result.BarID, result.ItemCode, result.TestID));
+  } catch (const std::exception&) {
+    // The result row stays written and the save goes on with the next row.
+    Warn("导入B超接口表失败。");
+  }
+}
+
+void TCheckResultsProxy::Warn(const std::string& message) {
+  if (notices_) {
+    notices_->Warning(message);
+  } else {
+    std::cerr << message << '\n';
+  }
+}
+
+}  // namespace korva
