@@ -1,0 +1,223 @@
+#include "recheck/FullCheckResult.h"
+
+#include "catalogue/Item.h"
+#include "catalogue/ReCheckItemRecord.h"
+#include "common/Exceptions.h"
+#include "common/Format.h"
+#include "common/Strings.h"
+#include "persist/DBObject.h"
+#include "plugin/SingleComm.h"
+#include "records/CheckResultInput.h"
+#include "records/CheckResults.h"
+#include "records/CheckUpPerson.h"
+
+namespace korva {
+namespace {
+
+TBaseDBConnPool& SharedPool() { return *TSingleComm::Instance().Pool(); }
+
+// A plain object for one-off statements on the shared pool.
+class TQuery : public TDBObject {
+ public:
+  TQuery() : TDBObject(SharedPool()) { InitObject(); }
+  // The text of column `column` of every row of `sql`, in order.
+  std::vector<std::string> Column(const std::string& sql, const char* column) {
+    std::vector<std::string> out;
+    OpenSQL(sql);
+    for (TDataSet* ds = GetDataSet(); !ds->Eof(); ds->Next())
+      out.push_back(ds->FieldByName(column).AsString());
+    return out;
+  }
+};
+
+}  // namespace
+
+void TNameValueList::Add(const std::string& name, const std::string& value) {
+  lines_.emplace_back(name, value);
+}
+
+void TNameValueList::SetValue(const std::string& name, const std::string& value) {
+  for (auto& line : lines_)
+    if (SameTextAscii(line.first, name)) {
+      line.second = value;
+      return;
+    }
+  Add(name, value);
+}
+
+std::string TNameValueList::Value(const std::string& name) const {
+  for (const auto& line : lines_)
+    if (SameTextAscii(line.first, name)) return line.second;
+  return {};
+}
+
+void RebuildSelection(TItem& selection, const std::string& codes) {
+  selection.ClearMembers();
+  selection.Expanded = false;
+  selection.ItemsString = codes;
+  selection.Expand();
+}
+
+TFullCheckResult::TFullCheckResult()
+    : firstVisit_(std::make_unique<TCheckUpPerson>(SharedPool())),
+      reCheckVisits_(std::make_unique<TDBObjectList>()),
+      reCheckItems_(std::make_unique<TItem>(SharedPool())),
+      proposedItems_(std::make_unique<TItem>(SharedPool())),
+      ruleRecord_(std::make_unique<TReCheckItemRecord>(SharedPool())) {}
+
+TFullCheckResult::~TFullCheckResult() { ClearGroups(); }
+
+void TFullCheckResult::ClearGroups() {
+  groups_.clear();
+  registered_.clear();
+}
+
+const std::string& TFullCheckResult::GroupKey(int index) const {
+  if (index < 0 || index >= GroupCount())
+    throw Exception(Format("List index out of bounds (%d)", index));
+  return groups_[static_cast<size_t>(index)].first;
+}
+
+TCheckResultInput& TFullCheckResult::GroupByKey(const std::string& key) const {
+  for (const auto& [k, group] : groups_)
+    if (k == key) return *group;
+  throw Exception("没有检查结果分组 " + key);
+}
+
+TCheckUpPerson& TFullCheckResult::LastVisit() const {
+  if (groups_.empty()) throw Exception("没有已加载的体检记录");
+  return *GroupByKey(GroupKey(GroupCount() - 1)).Person();
+}
+
+std::string TFullCheckResult::LoadAppraiseCodes() {
+  TQuery q;
+  std::string codes;
+  for (const auto& code :
+       q.Column("select Itemcode from TJSummaryItemSet where IsAppraise = 1", "ItemCode"))
+    codes += code + ",";
+  if (!codes.empty()) codes.pop_back();
+  return codes;
+}
+
+void TFullCheckResult::AddGroupEntry(std::string key, std::unique_ptr<TCheckResultInput> group) {
+  groups_.emplace_back(std::move(key), std::move(group));
+}
+
+TCheckResultInput& TFullCheckResult::AddGroup(TCheckUpPerson& visit) {
+  auto group = std::make_unique<TCheckResultInput>();
+  group->SetPerson(&visit);
+  group->LoadResults(visit.BarID, appraiseCodes_);
+  TCheckResultInput& ref = *group;
+  AddGroupEntry(std::to_string(visit.TestID), std::move(group));
+  return ref;
+}
+
+void TFullCheckResult::Load(const std::string& condition) {
+  ClearGroups();
+  reCheckVisits_->Clear();
+  reCheckCodes_.clear();
+  appraiseCodes_ = LoadAppraiseCodes();
+  firstVisit_->UseBaseView();
+  std::string firstBarID;
+  if (firstVisit_->FindByWhere(condition) == 0) {
+    if (firstVisit_->FirstBarID.empty()) {
+      firstBarID = firstVisit_->BarID;
+      AddGroup(*firstVisit_);
+    } else if (firstVisit_->FindByWhere("BarID = " + QuotedSql(firstVisit_->FirstBarID)) == 0) {
+      firstBarID = firstVisit_->BarID;
+      AddGroup(*firstVisit_);
+    }
+  }
+  if (!firstBarID.empty()) {
+    firstVisit_->SetOrderBy("TestID");
+    firstVisit_->LoadList(FormatSQL("FirstBarID = '%s'", firstBarID), *reCheckVisits_, -1);
+    for (TBaseDBObject* visit : *reCheckVisits_) AddGroup(*static_cast<TCheckUpPerson*>(visit));
+  }
+  if (groups_.empty()) {
+    reCheckItems_->ClearMembers();
+    throw Exception("没有找到体检记录: " + condition);
+  }
+  DeriveReCheckCodes();
+}
+
+bool TFullCheckResult::HasOpenReCheck() {
+  TQuery q;
+  q.OpenSQL(FormatSQL("select * from TJPersonRecs where IsCheckFlag = 0 and FirstBarID = '%s'",
+                      firstVisit_->BarID));
+  return !q.GetDataSet()->IsEmpty();
+}
+
+void TFullCheckResult::DeriveReCheckCodes() {
+  const TCheckResultInput& last = GroupByKey(GroupKey(GroupCount() - 1));
+  reCheckCodes_.clear();
+  bool skip = false;
+  const TDBObjectList& list = last.ResultList();
+  for (int i = 0; i < list.Count(); ++i) {
+    const TCheckResults* r = last.Result(i);
+    if (!r) continue;  // the separator leaves the skip flag as it is
+    if (skip) {
+      skip = r->ItemType == 0;
+      if (skip) continue;
+    }
+    if (r->tijianjielun == "4") {
+      if (r->ItemType == 1) skip = true;
+      reCheckCodes_ += r->ItemCode + ";";
+    }
+  }
+  RebuildSelection(*reCheckItems_, reCheckCodes_);
+}
+
+TItem& TFullCheckResult::ProposeReCheckItems() {
+  std::vector<std::string> proposal;
+  auto holds = [&](const std::string& code) {
+    for (const auto& p : proposal)
+      if (SameTextAscii(p, code)) return true;
+    return false;
+  };
+  for (const std::string& code : SplitList(reCheckCodes_, ';')) {
+    ruleRecord_->SetWhere(TReCheckItemRecord::CodeMatchWhere(code));
+    if (ruleRecord_->FindFirstByPriority() != 0) {
+      proposal.push_back(code);
+      continue;
+    }
+    for (const std::string& item : SplitList(ruleRecord_->CheckItemNames, ';'))
+      if (!holds(item)) proposal.push_back(item);
+  }
+  std::string text;
+  for (const auto& p : proposal) text += p + ";";
+  proposalText_ = proposal.empty() ? reCheckCodes_ : text;
+  RebuildSelection(*proposedItems_, proposalText_);
+  return *proposedItems_;
+}
+
+TNameValueList TFullCheckResult::GetHazardItemFlags(const std::string& hazardNames,
+                                                    const std::string& careerName) {
+  // Each hazard name becomes a quoted literal of its own, so a name holding a quote
+  // stays a value and cannot break the statement.
+  std::string names = hazardNames;
+  if (!names.empty() && names.back() == ';') names.pop_back();
+  std::vector<std::string> parts = SplitList(names, ';');
+  if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
+  std::string hazardList;
+  for (const std::string& name : parts) hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  const std::string career = QuotedSql(careerName);
+
+  TNameValueList flags;
+  TQuery q;
+  for (const auto& code : q.Column("select ItemCode from TJItem where ItemType = 1", "ItemCode"))
+    flags.Add(code, "0");
+  for (const auto& code :
+       q.Column("select ItemCode from TJHazardCheckItem where HazardName in (" + hazardList +
+                    ") and CareerName = " + career,
+                "ItemCode"))
+    flags.SetValue(code, "2");
+  for (const auto& code : q.Column(
+           " select a.ItemCode from TJItem a INNER JOIN TJItem b on   b.ItemsString like '%%' + "
+           "a.ItemCode + '%%' and a.ItemType = 1 INNER JOIN TJHazardView c on   c.HazardName in (" +
+               hazardList + ") and c.CareerName=" + career + " and b.ItemCode = c.ItemCode ",
+           "ItemCode"))
+    flags.SetValue(code, "1");
+  return flags;
+}
+
+}  // namespace korva

@@ -1,0 +1,108 @@
+#include "records/CheckResultInput.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "common/Format.h"
+#include "common/Strings.h"
+#include "plugin/SingleComm.h"
+#include "records/CheckResults.h"
+#include "records/CheckUpPerson.h"
+
+namespace korva {
+namespace {
+
+TBaseDBConnPool& SharedPool() { return *TSingleComm::Instance().Pool(); }
+
+// Takes the loaded results out of an owning list, so the caller owns them.
+std::vector<std::unique_ptr<TCheckResults>> TakeAll(TDBObjectList& list) {
+  std::vector<std::unique_ptr<TCheckResults>> out;
+  out.reserve(static_cast<size_t>(list.Count()));
+  while (list.Count() > 0)
+    out.emplace_back(static_cast<TCheckResults*>(list.Extract(0)));
+  return out;
+}
+
+}  // namespace
+
+TCheckResultInput::TCheckResultInput() : reader_(std::make_unique<TCheckResults>(SharedPool())) {
+  reader_->UseBaseView();
+  SetPerson(nullptr);
+}
+
+TCheckResultInput::~TCheckResultInput() { FreePerson(); }
+
+void TCheckResultInput::FreePerson() {
+  if (ownsPerson_) delete person_;
+  person_ = nullptr;
+  ownsPerson_ = false;
+}
+
+void TCheckResultInput::SetPerson(TCheckUpPerson* person) {
+  if (person && person == person_) return;
+  FreePerson();
+  if (person) {
+    person_ = person;
+    ownsPerson_ = false;
+  } else {
+    auto owned = std::make_unique<TCheckUpPerson>(SharedPool());
+    owned->UseBaseView();
+    person_ = owned.release();
+    ownsPerson_ = true;
+  }
+}
+
+TCheckResults* TCheckResultInput::Result(int index) const {
+  return static_cast<TCheckResults*>(resultList_.Items(index));
+}
+
+void TCheckResultInput::LoadResults(const std::string& barID, const std::string& filter) {
+  BuildResultList("A.BarID = " + QuotedSql(barID), filter);
+}
+
+void TCheckResultInput::BuildResultList(const std::string& condition, const std::string& filter) {
+  resultList_.Clear();
+
+  // Single items, kept by code in the order read; the ones no combined item claims
+  // end up after the separator.
+  TDBObjectList read;
+  reader_->LoadList(" B.ItemType = 0 AND " + condition, read, -1);
+  std::vector<std::unique_ptr<TCheckResults>> singles = TakeAll(read);
+  std::unordered_map<std::string, size_t> ungrouped;  // code -> first index in singles
+  for (size_t i = 0; i < singles.size(); ++i) ungrouped.emplace(singles[i]->ItemCode, i);
+
+  reader_->LoadList(" B.ItemType = 1 AND " + condition, read, -1);
+  std::vector<std::unique_ptr<TCheckResults>> groups = TakeAll(read);
+  const std::string upperFilter = UpperCaseAscii(filter);
+
+  for (auto& group : groups) {
+    reader_->LoadList(condition + " and B.ItemType = 0 and  " +
+                          "(select ItemsString from TJItem where ItemCode = " +
+                          QuotedSql(group->ItemCode) + ")" + " Like '%' + B.ItemCode + '%'",
+                      read, -1);
+    std::vector<std::unique_ptr<TCheckResults>> members = TakeAll(read);
+    for (const auto& member : members) {
+      auto hit = ungrouped.find(member->ItemCode);
+      if (hit != ungrouped.end()) {
+        singles[hit->second].reset();
+        ungrouped.erase(hit);
+      }
+    }
+    if (!filter.empty()) {
+      std::erase_if(members, [&](const std::unique_ptr<TCheckResults>& m) {
+        return upperFilter.find(UpperCaseAscii(m->ItemCode)) == std::string::npos;
+      });
+    }
+    if (members.empty()) continue;
+    resultList_.Add(group.release());
+    for (auto& m : members) resultList_.Add(m.release());
+  }
+
+  if (!groups.empty()) {
+    resultList_.Add(nullptr);
+    for (auto& single : singles)
+      if (single) resultList_.Add(single.release());
+  }
+}
+
+}  // namespace korva
