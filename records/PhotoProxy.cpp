@@ -1,0 +1,21 @@
+#include "records/PhotoProxy.h"
+
+#include "plugin/SingleComm.h"
+#include "records/Photo.h"
+
+namespace korva {
+
+TPhotoProxy::TPhotoProxy() { InitObject(); }
+
+TPhotoProxy::TPhotoProxy(TBaseDBConnPool& pool) : TDBObject(pool) { InitObject(); }
+
+TPhotoProxy::~TPhotoProxy() = default;
+
+TPhoto* TPhotoProxy::GetPhoto() {
+  if (!photo_) photo_ = std::make_unique<TPhoto>(*TSingleComm::Instance().Pool());
+  photo_->BarID = BarID;
+  photo_->Find();
+  return photo_.get();
+}
+
+}  // namespace korva
