@@ -1,11 +1,22 @@
 #include "recheck/FullCheckResult.h"
 
+#include "catalogue/Charge.h"
+#include "catalogue/CheckResultManager.h"
 #include "catalogue/Item.h"
+#include "catalogue/ItemCharge.h"
+#include "catalogue/ItemSelection.h"
 #include "catalogue/ReCheckItemRecord.h"
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "common/Strings.h"
+#include "common/DateTime.h"
 #include "persist/DBObject.h"
+#include "persist/Numbering.h"
+#include "records/ChargeProxy.h"
+#include "records/CheckResultsProxy.h"
+#include "records/JpegImage.h"
+#include "records/Photo.h"
+#include "recheck/GetVideo.h"
 #include "plugin/SingleComm.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
@@ -218,6 +229,114 @@ TNameValueList TFullCheckResult::GetHazardItemFlags(const std::string& hazardNam
            "ItemCode"))
     flags.SetValue(code, "1");
   return flags;
+}
+
+namespace {
+
+constexpr int kBarCodeRule = 15;
+
+int FlagValue(const std::string& code, const std::string& flag) {
+  try {
+    size_t used = 0;
+    int value = std::stoi(flag, &used);
+    if (used == flag.size()) return value;
+  } catch (const std::exception&) {
+  }
+  throw EConvertError("'" + flag + "' is not a valid integer value (" + code + ")");
+}
+
+}  // namespace
+
+std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode,
+                                              INotices& notices) {
+  if (groups_.empty()) throw Exception("没有初检登记无法复检。");
+  // 1. The new visit, a copy of the first one.
+  auto visit = std::make_unique<TCheckUpPerson>(SharedPool());
+  visit->Assign(*firstVisit_);
+
+  // 2. Its bar code; the counters are stored now, so a later failure leaves a gap
+  // in the sequence rather than a number used twice.
+  IWinMain* host = TSingleComm::Instance().WinMain();
+  INumberingRule* rule = host ? host->GetNumberingRule(kBarCodeRule) : nullptr;
+  if (!rule) throw ENumberingError(Format("规则编号 %d 无效", kBarCodeRule));
+  visit->BarID = BuildNumber(*rule);
+  CommitNumber(*rule);
+  const std::string barID = visit->BarID;
+
+  // 3 to 7.
+  visit->FirstBarID = firstVisit_->BarID;
+  visit->TestID = LastVisit().TestID + 1;
+  visit->RegDate = Today();
+  visit->ContractCode = contractCode;
+  IUser* user = host->GetCurrentUser();
+  visit->RegisterMan = user ? user->UserName() : std::string();
+
+  // 8. Exclusions, then the chosen codes.
+  ApplyExclusions(*proposedItems_);
+  visit->SelItemCodes = proposedItems_->MemberCodes();
+
+  // 9, 10. Result rows, combined items flagged from the hazards.
+  const TNameValueList flags = GetHazardItemFlags(visit->HazardName, visit->CareerName);
+  TCheckResultManager& manager = TCheckResultManager::Instance();
+  manager.Selection = proposedItems_.get();
+  manager.BuildResults();
+  for (TBaseDBObject* object : manager.Results) {
+    auto* row = static_cast<TCheckResults*>(object);
+    row->BarID = barID;
+    row->TestID = visit->TestID;
+    if (row->ItemType == 1) row->ItemMustCheck = FlagValue(row->ItemCode, flags.Value(row->ItemCode));
+  }
+  visit->SetResults(manager.Results);
+  visit->ResultHolder().SetNotices(&notices);
+
+  // 11. Charge rows per charge type; items without one are named in a warning.
+  TDBObjectList charges;
+  MakeReCheckCharges(*proposedItems_, barID, visit->TestID, notices, charges);
+  visit->SetCharges(charges);
+
+  // 12. The visit row, its result rows and its charge rows in one transaction of
+  // the thread's connection.
+  IDBOperator& op = visit->Operator();
+  op.BeginTrans();
+  try {
+    visit->SaveAll();
+    for (TBaseDBObject* charge : visit->ChargeHolder().Charges)
+      static_cast<TCharge*>(charge)->Insert(false);
+    op.CommitTrans();
+  } catch (...) {
+    try {
+      if (op.GetInTransaction()) op.RollbackTrans();
+    } catch (...) {  // the save's failure is what the caller must hear of
+    }
+    throw;
+  }
+
+  // 13. The new visit's group; the engine keeps the record as long as the group.
+  TCheckUpPerson& kept = *visit;
+  registered_.push_back(std::move(visit));
+  try {
+    auto group = std::make_unique<TCheckResultInput>();
+    group->SetPerson(&kept);
+    TCheckResultInput& added = *group;
+    AddGroupEntry(std::to_string(kept.TestID), std::move(group));
+    added.LoadResults(barID, appraiseCodes_);
+  } catch (const std::exception& e) {
+    notices.Warning("复检登记已保存（条码号 " + barID + "），但读取新检查结果失败：" + e.what());
+  }
+
+  // 14. The first visit's photo carried over (also when it is empty).
+  try {
+    TGetVideo video(SharedPool());
+    video.LoadForBarID(barID);
+    TPhoto* photo = firstVisit_->GetPhoto();
+    video.PhotoOperator = photo ? photo->Operator : std::string();
+    TJpegImage empty;
+    video.Image = photo ? &photo->Image() : &empty;
+    video.SavePhoto();
+  } catch (const std::exception& e) {
+    notices.Warning("复检登记已保存（条码号 " + barID + "），但复制照片失败：" + e.what());
+  }
+  return barID;
 }
 
 }  // namespace korva

@@ -76,6 +76,17 @@ class TFullCheckResult {
   TNameValueList GetHazardItemFlags(const std::string& hazardNames,
                                     const std::string& careerName);
 
+  // Creates the examinee's next visit: a new bar code from numbering rule 15 (its
+  // counter stored first, outside the transaction), the visit row copied from the
+  // first visit, one result row per examinable item of ProposedItems after
+  // exclusions, and one charge row per charge type, all in one transaction; then
+  // the new visit's group and the photo carried over. Returns the new bar code.
+  // Failures up to the commit raise (nothing of the visit stays; the counter stays
+  // advanced). What fails after the commit is reported through `notices`, naming
+  // the new bar code, and the registration stands. Items without a charge type are
+  // named in a warning too.
+  std::string RegisterReCheck(const std::string& contractCode, INotices& notices);
+
   TCheckUpPerson& FirstVisit() const { return *firstVisit_; }
   TDBObjectList& ReCheckVisits() const { return *reCheckVisits_; }
   const std::string& ReCheckCodes() const { return reCheckCodes_; }

@@ -2,7 +2,6 @@
 // window notifications it receives.
 #pragma once
 
-#include <QWidget>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +36,7 @@ class TestHost : public TWinMainBase {
   TCloseAction closeAction = TCloseAction::caFree;
   std::vector<std::string> events;  // "create", "show", ... in arrival order
   bool* deleted = nullptr;          // set when the last reference goes
+  INumberingRule* rule15 = nullptr;  // what GetNumberingRule(15) returns
 
   ~TestHost() override {
     if (deleted) *deleted = true;
@@ -53,7 +53,7 @@ class TestHost : public TWinMainBase {
   ICustomQuery* GetCustomQuery() override { return nullptr; }
   IPrintService* GetPrintService() override { return nullptr; }
   ISysParams* GetSysParams() override { return &params; }
-  INumberingRule* GetNumberingRule(int) override { return nullptr; }
+  INumberingRule* GetNumberingRule(int ruleNo) override { return ruleNo == 15 ? rule15 : nullptr; }
   void MDIChildCreate(QWidget*) override { events.push_back("create"); }
   void MDIChildDestroy(QWidget*) override { events.push_back("destroy"); }
   void MDIChildShow(QWidget*) override { events.push_back("show"); }

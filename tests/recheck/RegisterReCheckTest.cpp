@@ -1,0 +1,220 @@
+// Registering a re-check end to end on the embedded database.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "catalogue/CheckResultManager.h"
+#include "catalogue/Item.h"
+#include "catalogue/SampleType.h"
+#include "common/Exceptions.h"
+#include "common/Format.h"
+#include "persist/NumberingRule.h"
+#include "records/CheckResultInput.h"
+#include "records/CheckUpPerson.h"
+#include "records/JpegImage.h"
+#include "records/Photo.h"
+#include "recheck/FullCheckResult.h"
+#include "support/RecheckFixture.h"
+#include "support/TestHost.h"
+
+namespace korva {
+namespace {
+
+class RegisterReCheckTest : public test::RecheckTest {
+ protected:
+  void SetUp() override {
+    RecheckTest::SetUp();
+    Exec("insert into TJSampleType(SampleTypeID, SampleTypeName) values (1, '采血');"
+         "insert into TJItem(ItemID, ItemCode, ItemName, ItemType, IsHaveExamProcess, "
+         "DispOrder, ChargeType, UnitPrice) values (9, '000109', '问诊', 0, 0, 9, '', 5);");
+    rule_.Fixed(1, 1, "R");
+    rule_.Sequence(2, 2, 4, store_, {1});
+    host_ = new test::TestHost;
+    host_->AddRef();
+    host_->user.name = "nurse";
+    host_->rule15 = &rule_;
+    TSingleComm::Instance().SetWinMain(host_);
+  }
+  void TearDown() override {
+    delete TCheckResultManager::AccessInstance(0);
+    delete TSampleType::AccessInstance(0);
+    TSingleComm::Instance().SetWinMain(nullptr);
+    host_->Release();
+    RecheckTest::TearDown();
+  }
+  // Loads B0 and proposes `codes` as the items to examine.
+  void Prepare(TFullCheckResult& engine, const std::string& codes) {
+    engine.Load("BarID = 'B0'");
+    RebuildSelection(engine.ProposedItems(), codes);
+  }
+  std::string Column(const std::string& column, const std::string& bar) {
+    return Query("select " + column + " from TJPersonRecs where BarID = '" + bar + "'");
+  }
+
+  test::TCounterStore store_;
+  test::TTestRule rule_;
+  test::TestHost* host_ = nullptr;
+  TCollectedNotices notices_;
+};
+
+TEST_F(RegisterReCheckTest, NewVisitCopiesTheFirstAndCountsOn) {
+  TFullCheckResult engine;
+  Prepare(engine, "100001;000107;");
+  const std::string bar = engine.RegisterReCheck("HT-01", notices_);
+  EXPECT_EQ(bar, "R0001");
+  EXPECT_EQ(Column("FirstBarID", bar), "B0");
+  EXPECT_EQ(Column("TestID", bar), "3");  // visits 1 and 2 concluded
+  EXPECT_EQ(Column("Name", bar), "王'小明");
+  EXPECT_EQ(Column("HazardName", bar), "噪声;苯;");
+  EXPECT_EQ(Column("ContractCode", bar), "HT-01");
+  EXPECT_EQ(Column("RegisterMan", bar), "nurse");
+  EXPECT_EQ(Column("RegDate", bar), FormatDate(Today()));
+  EXPECT_EQ(Column("IsCheckFlag", bar), "0");
+  EXPECT_EQ(Column("SelItemCodes", bar), "100001;000107;");
+  // the engine holds the new visit's group, last
+  EXPECT_EQ(engine.GroupKey(engine.GroupCount() - 1), "3");
+  EXPECT_EQ(engine.LastVisit().BarID, bar);
+  EXPECT_TRUE(engine.HasOpenReCheck());
+  EXPECT_EQ(store_.rows.at("R****"), 1);  // counter stored
+}
+
+TEST_F(RegisterReCheckTest, FirstVisitOnlyGivesTestIDOne) {
+  Exec("delete from TJPersonRecs where BarID <> 'B0'");
+  TFullCheckResult engine;
+  Prepare(engine, "000107;");
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  EXPECT_EQ(Column("TestID", bar), "1");
+  EXPECT_EQ(Column("ContractCode", bar), "");
+}
+
+TEST_F(RegisterReCheckTest, ResultRowsOfTheSelection) {
+  // check set 900001 (100001, 100002), combined item 100002 again, a member reached
+  // twice, and an item without examination step
+  TFullCheckResult engine;
+  Prepare(engine, "900001;100002;000101;000109;");
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  EXPECT_EQ(Query("select group_concat(ItemCode, ';') from (select ItemCode from TJCheckResults "
+                  "where BarID = '" + bar + "' order by ItemCode)"),
+            "000101;000102;000103;000104;100001;100002");
+  EXPECT_EQ(Count("TJCheckResults", "BarID = '" + bar + "' and TestID <> 3"), 0);
+}
+
+TEST_F(RegisterReCheckTest, CombinedItemsFlaggedFromTheHazards) {
+  Exec("insert into TJHazardCheckItem values ('噪声', '在岗期间', '100002'),"
+       "('苯', '在岗期间', '900001')");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;100002;100003;000107;");
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  auto flag = [&](const char* code) {
+    return Query("select ItemMustCheck from TJCheckResults where BarID = '" + bar +
+                 "' and ItemCode = '" + code + "'");
+  };
+  EXPECT_EQ(flag("100001"), "1");  // member of the listed set
+  EXPECT_EQ(flag("100002"), "1");  // listed itself and a member: 1 wins
+  EXPECT_EQ(flag("100003"), "0");
+  EXPECT_EQ(flag("000107"), "0");  // single items keep what the rows were built with
+}
+
+TEST_F(RegisterReCheckTest, ExclusionsApplyBeforeTheRows) {
+  Exec("update TJItem set ExcludeItems = '100003;000107;' where ItemCode = '100001'");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;100003;000107;");
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  EXPECT_EQ(Column("SelItemCodes", bar), "100001;000107;");  // a top-level single item stays
+  EXPECT_EQ(Count("TJCheckResults", "BarID = '" + bar + "' and ItemCode = '100003'"), 0);
+}
+
+TEST_F(RegisterReCheckTest, ChargesPerTypeWithAWarningForItemsWithoutOne) {
+  TFullCheckResult engine;
+  Prepare(engine, "100001;100002;100003;000107;");
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  ASSERT_EQ(notices_.warnings.size(), 1u);
+  EXPECT_EQ(notices_.warnings[0],
+            "因为项目[身高]对应收费类型还没有确定导致收费信息不准确，要生成准确的收费信息请先在项目"
+            "维护模块中维护相应项目的收费类型再进行该操作！");
+  EXPECT_EQ(Count("TJCharge", "BarID = '" + bar + "'"), 2);
+  EXPECT_EQ(Query("select group_concat(ItemName || ':' || Rm || ':' || Om || ':' || Rebate || ':' "
+                  "|| BFlag || ':' || TestID, '|') from (select * from TJCharge where BarID = '" +
+                  bar + "' order by ItemName)"),
+            "化验费:30.0:30.0:1.0:0:3|检查费:60.0:60.0:1.0:0:3");
+}
+
+TEST_F(RegisterReCheckTest, AFailingResultInsertLeavesNothingButTheCounter) {
+  Exec("create trigger refuse before insert on TJCheckResults when new.ItemCode = '000102' "
+       "begin select raise(abort, 'refused'); end;");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;100002;");
+  EXPECT_ANY_THROW(engine.RegisterReCheck("", notices_));
+  EXPECT_EQ(Count("TJPersonRecs", "FirstBarID = 'B0' and TestID = 3"), 0);
+  EXPECT_EQ(Count("TJCheckResults", "TestID = 3"), 0);
+  EXPECT_EQ(Count("TJCharge"), 0);
+  EXPECT_EQ(Count("TJPhoto", "BarID like 'R%'"), 0);
+  EXPECT_EQ(store_.rows.at("R****"), 1);  // the number is not used again
+  EXPECT_EQ(engine.GroupCount(), 3);
+  EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
+  Exec("drop trigger refuse");
+  EXPECT_EQ(engine.RegisterReCheck("", notices_), "R0002");
+}
+
+TEST_F(RegisterReCheckTest, MissingBloodSampleTypeIsAWarningAndTheVisitStays) {
+  Exec("delete from TJSampleType");
+  TFullCheckResult engine;
+  Prepare(engine, "000107;");
+  std::string bar;
+  EXPECT_NO_THROW(bar = engine.RegisterReCheck("", notices_));
+  EXPECT_EQ(Count("TJPersonRecs", "BarID = '" + bar + "'"), 1);
+  ASSERT_FALSE(notices_.warnings.empty());
+  const std::string& w = notices_.warnings.back();
+  EXPECT_NE(w.find(bar), std::string::npos);
+  EXPECT_NE(w.find("没有对应类型"), std::string::npos);
+  EXPECT_EQ(engine.LastVisit().BarID, bar);
+}
+
+TEST_F(RegisterReCheckTest, PhotoCarriedOver) {
+  std::vector<unsigned char> rgb(16 * 12 * 3, 90);
+  {
+    TPhoto photo(*pool_);
+    photo.BarID = "B0";
+    photo.Operator = "摄影员";
+    photo.SetImage(TJpegImage(16, 12, rgb));
+    photo.Insert(true);
+  }
+  TFullCheckResult engine;
+  Prepare(engine, "100001;");  // priced: no charge warning
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  EXPECT_TRUE(notices_.warnings.empty());
+  TPhoto copy(*pool_);
+  ASSERT_EQ(copy.FindByBarID(bar), 0);
+  EXPECT_EQ(copy.Image().Width(), 16);
+  EXPECT_EQ(copy.Operator, "摄影员");
+}
+
+TEST_F(RegisterReCheckTest, EmptyPhotoRowWrittenAllTheSame) {
+  TFullCheckResult engine;
+  Prepare(engine, "100001;");  // priced: no charge warning
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  EXPECT_EQ(Count("TJPhoto", "BarID = '" + bar + "'"), 1);
+  EXPECT_TRUE(notices_.warnings.empty());
+}
+
+TEST_F(RegisterReCheckTest, QuotesInNameAndHazards) {
+  Exec("update TJPersonRecs set HazardName = 'O''Neil粉尘;', CareerName = '在''岗' "
+       "where BarID = 'B0'");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;");
+  const std::string bar = engine.RegisterReCheck("合同'1", notices_);
+  EXPECT_EQ(Column("HazardName", bar), "O'Neil粉尘;");
+  EXPECT_EQ(Column("ContractCode", bar), "合同'1");
+  EXPECT_EQ(Column("Name", bar), "王'小明");
+}
+
+TEST_F(RegisterReCheckTest, WithoutRuleNothingIsWritten) {
+  host_->rule15 = nullptr;
+  TFullCheckResult engine;
+  Prepare(engine, "000107;");
+  EXPECT_THROW(engine.RegisterReCheck("", notices_), ENumberingError);
+  EXPECT_EQ(Count("TJPersonRecs"), 3);
+}
+
+}  // namespace
+}  // namespace korva
