@@ -1,0 +1,87 @@
+#include "catalogue/ItemManager.h"
+
+#include "common/Exceptions.h"
+#include "common/Format.h"
+#include "persist/DBObjectList.h"
+#include "plugin/SingleComm.h"
+
+namespace korva {
+namespace {
+
+TItemManager* g_instance = nullptr;
+
+// Raised before any base is built, so no operator is made for a refused object.
+[[noreturn]] TBaseDBConnPool& RefuseDirectCreation() {
+  throw Exception(Format("Access class %s through Instance only", "TItemManager"));
+}
+
+}  // namespace
+
+TItemManager::TItemManager() : TBaseItem(RefuseDirectCreation()) {}
+
+TItemManager::TItemManager(TBaseDBConnPool& pool) : TBaseItem(pool) {
+  InitObject();
+  Load();
+}
+
+TItemManager::~TItemManager() {
+  if (g_instance == this) AccessInstance(2);
+  ClearMembers();
+  byCode_.clear();
+  // Check sets and combined items first (they load last), so that no member
+  // outlives a holder that would have to rebuild its ItemsString.
+  while (!rows_.empty()) rows_.pop_back();
+}
+
+TItemManager* TItemManager::AccessInstance(int request) {
+  switch (request) {
+    case 0:
+      return g_instance;
+    case 1:
+      if (!g_instance) g_instance = new TItemManager(*TSingleComm::Instance().Pool());
+      return g_instance;
+    case 2:
+      g_instance = nullptr;
+      return nullptr;
+    default:
+      throw Exception(Format("Illegal request %d in AccessInstance", request));
+  }
+}
+
+void TItemManager::Load() {
+  SetOrderBy("ItemType, ItemName ASC");
+  TDBObjectList loaded(false);
+  try {
+    LoadList("1=1", loaded, -1);
+  } catch (...) {
+    for (TBaseDBObject* object : loaded) delete object;
+    throw;
+  }
+  rows_.reserve(static_cast<size_t>(loaded.Count()));
+  for (TBaseDBObject* object : loaded) rows_.emplace_back(static_cast<TBaseItem*>(object));
+  // Straight into Members: AddMember would rebuild ItemsString once per row.
+  for (auto& row : rows_) AppendLoadedMember(row.get());
+  RebuildIndex();
+}
+
+void TItemManager::RebuildIndex() {
+  byCode_.clear();
+  byCode_.reserve(static_cast<size_t>(MemberCount()));
+  for (TBaseItem* item : Members()) byCode_.emplace(item->ItemCode, item);  // keeps the first
+  indexedVersion_ = MembersVersion();
+}
+
+TBaseItem* TItemManager::FindByCode(std::string_view code) {
+  if (indexedVersion_ != MembersVersion()) RebuildIndex();
+  auto it = byCode_.find(code);
+  return it == byCode_.end() ? nullptr : it->second;
+}
+
+void TItemManager::Expand() {
+  if (Expanded) return;
+  for (TBaseItem* item : Members())
+    if (item->ItemType != 0) item->Expand();
+  Expanded = true;
+}
+
+}  // namespace korva
