@@ -12,8 +12,6 @@
 namespace korva {
 namespace {
 
-TCheckResultManager* g_instance = nullptr;
-
 // Raised before any base is built, so no operator is made for a refused object.
 [[noreturn]] TBaseDBConnPool& RefuseDirectCreation() {
   throw Exception(Format("Access class %s through Instance only", "TCheckResultManager"));
@@ -49,22 +47,7 @@ TCheckResultManager::TCheckResultManager(InstanceTag) : TDBObject(*TSingleComm::
 }
 
 TCheckResultManager::~TCheckResultManager() {
-  if (g_instance == this) AccessInstance(2);
-}
-
-TCheckResultManager* TCheckResultManager::AccessInstance(int request) {
-  switch (request) {
-    case 0:
-      return g_instance;
-    case 1:
-      if (!g_instance) g_instance = new TCheckResultManager(InstanceTag{});
-      return g_instance;
-    case 2:
-      g_instance = nullptr;
-      return nullptr;
-    default:
-      throw Exception(Format("Illegal request %d in AccessInstance", request));
-  }
+  ForgetIfCurrent(this);
 }
 
 void TCheckResultManager::BuildResults() {

@@ -8,12 +8,13 @@
 #pragma once
 
 #include "catalogue/Item.h"
+#include "common/Singleton.h"
 #include "persist/DBObject.h"
 #include "persist/DBObjectList.h"
 
 namespace korva {
 
-class TCheckResultManager : public TDBObject {
+class TCheckResultManager : public TDBObject, public Singleton<TCheckResultManager> {
  public:
   // Always raises "Access class TCheckResultManager through Instance only".
   TCheckResultManager();
@@ -21,10 +22,11 @@ class TCheckResultManager : public TDBObject {
   explicit TCheckResultManager(TBaseDBConnPool& pool);
   ~TCheckResultManager() override;
 
-  // Request 0 reads, 1 creates when needed, 2 forgets; others raise
-  // "Illegal request %d in AccessInstance". Deleting the instance forgets it too.
-  static TCheckResultManager* AccessInstance(int request);
-  static TCheckResultManager& Instance() { return *AccessInstance(1); }
+  // AccessInstance / Instance: request 0 reads, 1 creates when needed, 2 forgets;
+  // others raise "Illegal request %d in AccessInstance". Deleting the instance
+  // forgets it too.
+  using Singleton<TCheckResultManager>::AccessInstance;
+  using Singleton<TCheckResultManager>::Instance;
 
   // The selection whose rows are built; not owned.
   TItem* Selection = nullptr;
@@ -37,7 +39,9 @@ class TCheckResultManager : public TDBObject {
   void BuildResults();
 
  private:
+  friend class Singleton<TCheckResultManager>;
   struct InstanceTag {};
+  static TCheckResultManager* CreateInstance() { return new TCheckResultManager(InstanceTag{}); }
   explicit TCheckResultManager(InstanceTag);
 };
 

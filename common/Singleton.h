@@ -2,6 +2,8 @@
 // Request 0 returns the current object (null when none), 1 creates it first when
 // needed, 2 forgets it (nothing is freed); any other request raises
 // "Illegal request %d in AccessInstance". A destructor of T calls ForgetIfCurrent.
+// The instance is made by T::CreateInstance(): `new T()` unless T declares its own (a
+// class whose public constructor must refuse makes it through a private one).
 #pragma once
 
 #include "common/Exceptions.h"
@@ -17,7 +19,7 @@ class Singleton {
       case 0:
         return instance_;
       case 1:
-        if (!instance_) instance_ = new T();
+        if (!instance_) instance_ = T::CreateInstance();
         return instance_;
       case 2:
         instance_ = nullptr;
@@ -29,6 +31,7 @@ class Singleton {
   static T& Instance() { return *AccessInstance(1); }
 
  protected:
+  static T* CreateInstance() { return new T(); }
   static void ForgetIfCurrent(const T* object) {
     if (instance_ == object) instance_ = nullptr;
   }

@@ -11,8 +11,6 @@
 namespace korva {
 namespace {
 
-TDBConnPool* g_instance = nullptr;
-
 std::vector<TIntfPtr<IDBConnection>>& Connections() {
   static std::vector<TIntfPtr<IDBConnection>> list;
   return list;
@@ -27,23 +25,8 @@ TDBConnPool::TDBConnPool() {
 TDBConnPool::TDBConnPool(PrivateTag) { ClearConnections(); }
 
 TDBConnPool::~TDBConnPool() {
-  if (g_instance == this) AccessInstance(2);
+  ForgetIfCurrent(this);
   ClearConnections();
-}
-
-TDBConnPool* TDBConnPool::AccessInstance(int request) {
-  switch (request) {
-    case 0:
-      return g_instance;
-    case 1:
-      if (!g_instance) g_instance = new TDBConnPool(PrivateTag{});
-      return g_instance;
-    case 2:
-      g_instance = nullptr;
-      return nullptr;
-    default:
-      throw Exception(Format("Illegal request %d in AccessInstance", request));
-  }
 }
 
 void TDBConnPool::ReleaseInstance() { delete AccessInstance(0); }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/Singleton.h"
 #include "db/DBInterfaces.h"
 
 namespace pugi {
@@ -48,7 +49,7 @@ class TBaseDBConnPool : public IInterface {
   virtual void CloseAll() = 0;
 };
 
-class TDBConnPool : public TBaseDBConnPool {
+class TDBConnPool : public TBaseDBConnPool, public Singleton<TDBConnPool> {
  public:
   // Always raises "Access class TDBConnPool through GetDBConnPool only".
   TDBConnPool();
@@ -56,8 +57,8 @@ class TDBConnPool : public TBaseDBConnPool {
   TDBConnPool(const TDBConnPool&) = delete;
   TDBConnPool& operator=(const TDBConnPool&) = delete;
 
-  // Request 0 reads, 1 creates when needed, 2 forgets; others raise.
-  static TDBConnPool* AccessInstance(int request);
+  // AccessInstance: request 0 reads, 1 creates when needed, 2 forgets; others raise.
+  using Singleton<TDBConnPool>::AccessInstance;
   static TDBConnPool* GetDBConnPool() { return AccessInstance(1); }
   // Destroys the current instance, if any.
   static void ReleaseInstance();
@@ -93,8 +94,10 @@ class TDBConnPool : public TBaseDBConnPool {
   void CloseAll() override;
 
  private:
+  friend class Singleton<TDBConnPool>;
   struct PrivateTag {};
   explicit TDBConnPool(PrivateTag);
+  static TDBConnPool* CreateInstance() { return new TDBConnPool(PrivateTag{}); }
   void FillPool();
 
   std::string dbName_, dbUser_, password_, schema_;
