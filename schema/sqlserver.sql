@@ -378,3 +378,71 @@ GO
 
 INSERT INTO KorvaSchema (Version) VALUES (1);
 GO
+
+-- ---------------------------------------------------------------------------
+-- The workstation host's own tables: users, system parameters, saved query
+-- conditions and numbering rules with their counters.
+
+-- FunctionCodes is a code list: each granted code followed by ';'.
+CREATE TABLE HostUsers (
+  UserName varchar(50) NOT NULL PRIMARY KEY,
+  AccountValue varchar(50) NULL,
+  FunctionCodes varchar(4000) NOT NULL DEFAULT ''
+);
+GO
+
+CREATE TABLE HostSysParams (
+  ParamOrder int NOT NULL PRIMARY KEY,
+  ParamName varchar(100) NOT NULL,
+  ParamValue varchar(1000) NOT NULL DEFAULT ''
+);
+GO
+
+-- Empty: no result is handed to an interface procedure until a site sets it.
+INSERT INTO HostSysParams (ParamOrder, ParamName, ParamValue) VALUES (1, 'BInterfaceDataBase', '');
+GO
+
+CREATE TABLE HostQueries (
+  UserName varchar(50) NOT NULL,
+  QuerySource varchar(100) NOT NULL,
+  QueryName varchar(100) NOT NULL,
+  QuerySQL varchar(4000) NOT NULL DEFAULT '',
+  DispOrder int NOT NULL DEFAULT 0,
+  PRIMARY KEY (UserName, QuerySource, QueryName)
+);
+GO
+
+CREATE TABLE HostNumberRules (
+  RuleNo int NOT NULL PRIMARY KEY,
+  RuleName varchar(100) NOT NULL DEFAULT ''
+);
+GO
+
+-- FieldKind 1 fixed text (FieldFormat), 2 date (FieldFormat such as yyMMdd),
+-- 4 sequence; MaskPositions lists the positions, each followed by ';', whose text
+-- a sequence field's mask keeps.
+CREATE TABLE HostNumberFields (
+  RuleNo int NOT NULL,
+  Position int NOT NULL,
+  CalcOrder int NOT NULL DEFAULT 0,
+  FieldLength int NOT NULL DEFAULT 0,
+  FieldKind int NOT NULL DEFAULT 1,
+  FieldFormat varchar(100) NOT NULL DEFAULT '',
+  MaskPositions varchar(100) NOT NULL DEFAULT '',
+  PRIMARY KEY (RuleNo, Position)
+);
+GO
+
+-- CounterValue: the last sequence value drawn under the mask.
+CREATE TABLE HostSeqCounters (
+  CounterMask varchar(200) NOT NULL PRIMARY KEY,
+  CounterValue int NOT NULL DEFAULT 0
+);
+GO
+
+-- Rule 15, the bar codes of visits: yyMMdd and a 4-digit sequence counted per day.
+INSERT INTO HostNumberRules (RuleNo, RuleName) VALUES (15, 'BarID');
+INSERT INTO HostNumberFields (RuleNo, Position, CalcOrder, FieldLength, FieldKind, FieldFormat,
+                              MaskPositions)
+VALUES (15, 1, 1, 6, 2, 'yyMMdd', ''), (15, 2, 2, 4, 4, '', '1;');
+GO

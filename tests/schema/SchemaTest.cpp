@@ -128,6 +128,17 @@ const std::vector<Relation>& ExpectedRelations() {
        {{"ID", Id}, {"Code", T}, {"RegDate", D}, {"WriteDate", D}, {"UnitName", T}}},
       {"TJProcedures", false, {{"ProcName", T}, {"ProcBody", T}}},
       {"KorvaSchema", false, {{"Version", I}}},
+      // The workstation host's own tables.
+      {"HostUsers", false, {{"UserName", T}, {"AccountValue", T}, {"FunctionCodes", T}}},
+      {"HostSysParams", false, {{"ParamOrder", I}, {"ParamName", T}, {"ParamValue", T}}},
+      {"HostQueries", false,
+       {{"UserName", T}, {"QuerySource", T}, {"QueryName", T}, {"QuerySQL", T},
+        {"DispOrder", I}}},
+      {"HostNumberRules", false, {{"RuleNo", I}, {"RuleName", T}}},
+      {"HostNumberFields", false,
+       {{"RuleNo", I}, {"Position", I}, {"CalcOrder", I}, {"FieldLength", I}, {"FieldKind", I},
+        {"FieldFormat", T}, {"MaskPositions", T}}},
+      {"HostSeqCounters", false, {{"CounterMask", T}, {"CounterValue", I}}},
   };
   return relations;
 }
