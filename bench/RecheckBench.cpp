@@ -1,0 +1,369 @@
+// The re-check engine on a generated examination database of 1,000 and of 100,000
+// examinees: loading an examinee and proposing the re-check items, against reading
+// the same visits, results and criteria with raw sqlite3; and registering a re-check
+// visit of 20 chosen items (a check set among them), with the number of statements
+// a registration sends.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/Generator.h"
+#include "catalogue/CheckResultManager.h"
+#include "catalogue/Item.h"
+#include "catalogue/ItemManager.h"
+#include "catalogue/SampleType.h"
+#include "common/Notices.h"
+#include "db/DBConnPool.h"
+#include "db/DBConnection.h"
+#include "db/SqliteEngine.h"
+#include "persist/Numbering.h"
+#include "plugin/HostInterfaces.h"
+#include "plugin/SingleComm.h"
+#include "recheck/FullCheckResult.h"
+
+namespace {
+
+using korva::bench::TGenLayout;
+using korva::bench::TGenParams;
+
+TGenParams Params(int persons) {
+  TGenParams p;
+  p.persons = persons;
+  return p;
+}
+
+const std::string& Database(int persons) {
+  static std::map<int, std::string> paths;
+  auto it = paths.find(persons);
+  if (it == paths.end())
+    it = paths.emplace(persons, korva::bench::CachedDatabase("recheck-" + std::to_string(persons),
+                                                             Params(persons)))
+             .first;
+  return it->second;
+}
+
+// The first visits concluded "examine again", spread over the whole database.
+std::vector<std::string> ReCheckPersons(int persons) {
+  const TGenParams p = Params(persons);
+  std::vector<std::string> bars;
+  for (int i = 0; i < persons; ++i)
+    if (korva::bench::IsReCheckPerson(p, i)) bars.push_back(korva::bench::FirstBarID(i));
+  // A fixed stride, so successive iterations do not read neighbouring pages.
+  std::vector<std::string> spread;
+  const size_t n = bars.size(), stride = 7919 % n == 0 ? 1 : 7919;
+  for (size_t k = 0; k < n; ++k) spread.push_back(bars[(k * stride) % n]);
+  return spread;
+}
+
+// ---- A small host: the current user and numbering rule 15 ("RB" and eight digits,
+// the counter kept in memory).
+
+class TBenchCounter : public korva::ISeqCounter {
+ public:
+  std::string CounterMask() const override { return mask_; }
+  void SetCounterMask(const std::string& mask) override { mask_ = mask; }
+  int CounterValue() const override { return value_; }
+  void SetCounterValue(int value) override { value_ = value; }
+  int Find() override {
+    auto it = rows_.find(mask_);
+    if (it == rows_.end()) return -1;
+    value_ = it->second;
+    return 0;
+  }
+  int Insert() override { return Store(); }
+  int Update() override { return Store(); }
+  void BeginTrans() override {}
+  void CommitTrans() override {}
+  void RollbackTrans() override {}
+
+ private:
+  int Store() {
+    rows_[mask_] = value_;
+    return 0;
+  }
+  std::map<std::string, int> rows_;
+  std::string mask_;
+  int value_ = 0;
+};
+
+class TBenchSequence : public korva::INumberField {
+ public:
+  int CalcOrder() const override { return 1; }
+  int Position() const override { return 1; }
+  int FieldLength() const override { return 10; }
+  int FieldKind() const override { return korva::kSequenceFieldKind; }
+  std::string FieldText() const override { return text_; }
+  void SetFieldText(const std::string& text) override { text_ = text; }
+  std::string Mask() const override { return mask_; }
+  void SetMask(const std::string& mask) override { mask_ = mask; }
+  std::vector<korva::TMaskFieldEntry> MaskFields() const override { return {}; }
+  std::string CalcText() override {
+    counter_.SetCounterMask(mask_);
+    const int next = counter_.Find() == 0 ? counter_.CounterValue() + 1 : 1;
+    seqText_ = std::to_string(next);
+    char text[16];
+    std::snprintf(text, sizeof text, "RB%08d", next);
+    return text;
+  }
+  std::string GetSeqText() const override { return seqText_; }
+  korva::ISeqCounter* Counter() override { return &counter_; }
+
+ private:
+  TBenchCounter counter_;
+  std::string text_, mask_, seqText_;
+};
+
+class TBenchRule : public korva::INumberingRule {
+ public:
+  int RuleNo() const override { return 15; }
+  std::vector<korva::INumberField*>& RuleFields() override { return fields_; }
+
+ private:
+  TBenchSequence sequence_;
+  std::vector<korva::INumberField*> fields_{&sequence_};
+};
+
+class TBenchUser : public korva::IUser {
+ public:
+  std::string UserName() const override { return "登记员"; }
+  std::optional<std::string> AccountValue() const override { return std::nullopt; }
+  std::vector<std::string> FunctionCodes() const override { return {}; }
+};
+
+class TBenchHost : public korva::TWinMainBase {
+ public:
+  QWidget* GetChildOwner() override { return nullptr; }
+  korva::IUser* GetCurrentUser() override { return &user_; }
+  korva::ICustomQuery* GetCustomQuery() override { return nullptr; }
+  korva::IPrintService* GetPrintService() override { return nullptr; }
+  korva::ISysParams* GetSysParams() override { return nullptr; }
+  korva::INumberingRule* GetNumberingRule(int ruleNo) override {
+    return ruleNo == 15 ? &rule_ : nullptr;
+  }
+  void MDIChildCreate(QWidget*) override {}
+  void MDIChildDestroy(QWidget*) override {}
+  void MDIChildShow(QWidget*) override {}
+  void MDIChildClose(QWidget*, korva::TCloseAction&) override {}
+  void MDIChildActivate(QWidget*) override {}
+  void MDIChildDeactivate(QWidget*) override {}
+
+ private:
+  TBenchUser user_;
+  TBenchRule rule_;
+};
+
+class TQuietNotices : public korva::INotices {
+ public:
+  void Warning(const std::string&) override { ++warnings; }
+  int warnings = 0;
+};
+
+// ---- The library on one generated database, torn down again afterwards so the
+// other benchmarks find the pool and the catalogue as they left them.
+
+void ForgetSingletons() {
+  delete korva::TCheckResultManager::AccessInstance(0);
+  delete korva::TSampleType::AccessInstance(0);
+  delete korva::TItemManager::AccessInstance(0);
+}
+
+class TLibrary {
+ public:
+  explicit TLibrary(const std::string& path) {
+    ForgetSingletons();
+    delete korva::TSingleComm::AccessInstance(0);
+    korva::TDBConnPool::ReleaseInstance();
+    pool_ = korva::TDBConnPool::GetDBConnPool();
+    pool_->InitPoolWith(path, "", "", "embedded", 0, 4);
+    korva::TSingleComm::Instance().SetPool(pool_);
+    host_ = new TBenchHost;
+    host_->AddRef();
+    korva::TSingleComm::Instance().SetWinMain(host_);
+    korva::TItemManager::Instance();  // the catalogue is loaded once per process
+  }
+  ~TLibrary() {
+    if (traced_) sqlite3_trace_v2(traced_, 0, nullptr, nullptr);
+    ForgetSingletons();
+    korva::TSingleComm::Instance().SetWinMain(nullptr);
+    host_->Release();
+    delete korva::TSingleComm::AccessInstance(0);
+    korva::TDBConnPool::ReleaseInstance();
+  }
+  TLibrary(const TLibrary&) = delete;
+  TLibrary& operator=(const TLibrary&) = delete;
+
+  // Counts every statement the thread's connection runs from now on.
+  void CountStatements() {
+    korva::TIntfPtr<korva::IDBConnection> connection =
+        pool_->AcquireConnection(korva::CurrentThreadID());
+    auto* db = dynamic_cast<korva::TDBConnection*>(connection.Get());
+    auto* engine = db ? dynamic_cast<korva::SqliteEngine*>(db->Engine()) : nullptr;
+    if (!engine || !engine->Handle()) return;
+    traced_ = engine->Handle();
+    sqlite3_trace_v2(
+        traced_, SQLITE_TRACE_STMT,
+        [](unsigned, void* counter, void*, void*) {
+          ++*static_cast<long*>(counter);
+          return 0;
+        },
+        &statements);
+  }
+  long statements = 0;
+
+ private:
+  korva::TDBConnPool* pool_ = nullptr;
+  TBenchHost* host_ = nullptr;
+  sqlite3* traced_ = nullptr;
+};
+
+// ---- Loading and proposing.
+
+void BM_LoadPropose_Engine(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  const std::string& path = Database(persons);
+  const std::vector<std::string> bars = ReCheckPersons(persons);
+  TLibrary library(path);
+  size_t next = 0;
+  long proposed = 0;
+  for (auto _ : state) {
+    korva::TFullCheckResult engine;
+    engine.Load("BarID = '" + bars[next++ % bars.size()] + "'");
+    proposed += engine.ProposeReCheckItems().MemberCount();
+  }
+  state.counters["proposed"] =
+      benchmark::Counter(static_cast<double>(proposed), benchmark::Counter::kAvgIterations);
+}
+
+// One prepared statement, run again for each examinee.
+class TRawQuery {
+ public:
+  TRawQuery(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
+  ~TRawQuery() { sqlite3_finalize(st_); }
+  TRawQuery(const TRawQuery&) = delete;
+  TRawQuery& operator=(const TRawQuery&) = delete;
+
+  // Every column of every row, as text, for the bar code `bar`.
+  std::vector<std::vector<std::string>> Rows(const std::string& bar) {
+    sqlite3_reset(st_);
+    sqlite3_bind_text(st_, 1, bar.data(), static_cast<int>(bar.size()), SQLITE_TRANSIENT);
+    std::vector<std::vector<std::string>> rows;
+    const int columns = sqlite3_column_count(st_);
+    while (sqlite3_step(st_) == SQLITE_ROW) {
+      std::vector<std::string>& row = rows.emplace_back();
+      row.reserve(static_cast<size_t>(columns));
+      for (int c = 0; c < columns; ++c) {
+        const unsigned char* t = sqlite3_column_text(st_, c);
+        row.emplace_back(t ? reinterpret_cast<const char*>(t) : "",
+                         static_cast<size_t>(sqlite3_column_bytes(st_, c)));
+      }
+    }
+    return rows;
+  }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+};
+
+void BM_LoadPropose_RawSqlite(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  const std::string& path = Database(persons);
+  const std::vector<std::string> bars = ReCheckPersons(persons);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  {
+    // The visits, then all their results with the catalogue columns, then all
+    // their criteria: three queries per examinee.
+    TRawQuery visits(db,
+                     "select * from TJPersonRecs where BarID = ?1 union all "
+                     "select * from (select * from TJPersonRecs where FirstBarID = ?1 order by TestID)");
+    TRawQuery results(db,
+                      "select A.*, B.ItemName, B.SampleTypeID, B.CateID, B.CateName, B.ItemType, "
+                      "B.ItemsString, B.LowerLimit, B.UpLimit from TJCheckResults A join TJItem B "
+                      "on A.ItemCode = B.ItemCode where A.BarID in (select BarID from TJPersonRecs "
+                      "where BarID = ?1 union all select BarID from TJPersonRecs where FirstBarID = ?1) "
+                      "and B.IsHaveExamProcess = 1 order by A.TestID, B.DispOrder");
+    TRawQuery descs(db,
+                    "select * from TJCheckResultsDesc where BarID in (select BarID from TJPersonRecs "
+                    "where BarID = ?1 union all select BarID from TJPersonRecs where FirstBarID = ?1)");
+    size_t next = 0;
+    for (auto _ : state) {
+      const std::string& bar = bars[next++ % bars.size()];
+      auto v = visits.Rows(bar);
+      auto r = results.Rows(bar);
+      auto d = descs.Rows(bar);
+      benchmark::DoNotOptimize(v.size() + r.size() + d.size());
+    }
+  }
+  sqlite3_close(db);
+}
+
+BENCHMARK(BM_LoadPropose_Engine)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadPropose_RawSqlite)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// ---- Registering.
+
+// Twenty codes: a check set, nine combined items outside it and ten single items.
+std::string Selection(const TGenLayout& layout, int person) {
+  const int firstCombined = layout.singles + 1;
+  const int firstSet = firstCombined + layout.combined;
+  const int standalone = layout.singles - layout.grouped;
+  std::string codes = korva::bench::ItemCode(firstSet + person % layout.sets) + ";";
+  for (int j = 0; j < 9; ++j)
+    codes += korva::bench::ItemCode(firstCombined + (layout.combined / 2 + person + j * 7) % layout.combined) + ";";
+  for (int j = 0; j < 10; ++j)
+    codes += korva::bench::ItemCode(layout.grouped + 1 + (standalone / 2 + person + j * 5) % standalone) + ";";
+  return codes;
+}
+
+void BM_Register_Engine(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  const std::string& path = Database(persons);
+  const std::vector<std::string> bars = ReCheckPersons(persons);
+  const TGenLayout layout(Params(persons));
+  TLibrary library(path);
+  // The registered visits are removed again, so the database stays as generated.
+  sqlite3* cleaner = nullptr;
+  sqlite3_open_v2(path.c_str(), &cleaner, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(cleaner, 10000);
+  TQuietNotices notices;
+  size_t next = 0;
+  long statements = 0, registrations = 0;
+  bool counting = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const size_t k = next++ % bars.size();
+    auto engine = std::make_unique<korva::TFullCheckResult>();
+    engine->Load("BarID = '" + bars[k] + "'");
+    korva::RebuildSelection(engine->ProposedItems(), Selection(layout, static_cast<int>(k)));
+    if (!counting) {
+      library.CountStatements();
+      counting = true;
+    }
+    const long before = library.statements;
+    state.ResumeTiming();
+    const std::string bar = engine->RegisterReCheck("HT-1", notices);
+    state.PauseTiming();
+    statements += library.statements - before;
+    ++registrations;
+    engine.reset();
+    std::string sql;
+    for (const char* table : {"TJCheckResults", "TJCheckResultsDesc", "TJCharge", "TJPhoto",
+                              "TJSamples", "TJBInterface", "TJPersonRecs"})
+      sql += std::string("delete from ") + table + " where BarID = '" + bar + "';";
+    sqlite3_exec(cleaner, sql.c_str(), nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+  }
+  sqlite3_close(cleaner);
+  state.counters["statements"] =
+      benchmark::Counter(registrations ? static_cast<double>(statements) / registrations : 0);
+  state.counters["warnings"] =
+      benchmark::Counter(static_cast<double>(notices.warnings), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_Register_Engine)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
