@@ -8,7 +8,6 @@
 namespace korva {
 namespace {
 
-TItemManager* g_instance = nullptr;
 
 // Raised before any base is built, so no operator is made for a refused object.
 [[noreturn]] TBaseDBConnPool& RefuseDirectCreation() {
@@ -25,7 +24,7 @@ TItemManager::TItemManager(TBaseDBConnPool& pool) : TBaseItem(pool) {
 }
 
 TItemManager::~TItemManager() {
-  if (g_instance == this) AccessInstance(2);
+  ForgetIfCurrent(this);
   ClearMembers();
   byCode_.clear();
   // Check sets and combined items first (they load last), so that no member
@@ -33,19 +32,8 @@ TItemManager::~TItemManager() {
   while (!rows_.empty()) rows_.pop_back();
 }
 
-TItemManager* TItemManager::AccessInstance(int request) {
-  switch (request) {
-    case 0:
-      return g_instance;
-    case 1:
-      if (!g_instance) g_instance = new TItemManager(*TSingleComm::Instance().Pool());
-      return g_instance;
-    case 2:
-      g_instance = nullptr;
-      return nullptr;
-    default:
-      throw Exception(Format("Illegal request %d in AccessInstance", request));
-  }
+TItemManager* TItemManager::CreateInstance() {
+  return new TItemManager(*TSingleComm::Instance().Pool());
 }
 
 void TItemManager::Load() {

@@ -5,6 +5,8 @@
 // first catalogue item with that code, so a lookup does not scan the catalogue.
 #pragma once
 
+#include "common/Singleton.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@
 
 namespace korva {
 
-class TItemManager : public TBaseItem {
+class TItemManager : public TBaseItem, public Singleton<TItemManager> {
  public:
   // Always raises "Access class TItemManager through Instance only".
   TItemManager();
@@ -26,8 +28,8 @@ class TItemManager : public TBaseItem {
 
   // Request 0 reads, 1 creates (and loads) when needed, 2 forgets; others raise
   // "Illegal request %d in AccessInstance". Deleting the instance forgets it too.
-  static TItemManager* AccessInstance(int request);
-  static TItemManager& Instance() { return *AccessInstance(1); }
+  using Singleton<TItemManager>::AccessInstance;
+  using Singleton<TItemManager>::Instance;
 
   // Expands every combined item and check set of the catalogue, once.
   void Expand() override;
@@ -37,6 +39,8 @@ class TItemManager : public TBaseItem {
   TBaseItem* FindByCode(std::string_view code);
 
  private:
+  friend class Singleton<TItemManager>;
+  static TItemManager* CreateInstance();
   void Load();
   void RebuildIndex();
 

@@ -8,7 +8,11 @@
 
 namespace korva {
 
-int CurrentThreadID() { return static_cast<int>(gettid()); }
+int CurrentThreadID() {
+  // Asked for by every persistent object's construction; the system call is not free.
+  thread_local const int id = static_cast<int>(gettid());
+  return id;
+}
 
 ISqlEngine& TConnectionCore::Engine() {
   if (!engine || !engine->Connected()) throw EDatabaseError("The connection is not open");
