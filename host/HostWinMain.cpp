@@ -1,0 +1,29 @@
+#include "host/HostWinMain.h"
+
+namespace korva::host {
+
+THostWinMain::THostWinMain(TBaseDBConnPool& pool, const std::string& userName, TClock clock)
+    : pool_(pool),
+      clock_(std::move(clock)),
+      user_(THostUser::Load(pool, userName)),
+      queries_(std::make_unique<THostCustomQuery>(pool)),
+      params_(std::make_unique<THostSysParams>(pool)) {}
+
+ISysParams* THostWinMain::GetSysParams() {
+  params_->Reload();
+  return params_.get();
+}
+
+INumberingRule* THostWinMain::GetNumberingRule(int ruleNo) {
+  auto found = rules_.find(ruleNo);
+  if (found == rules_.end())
+    found = rules_.emplace(ruleNo, THostNumberingRule::Load(pool_, ruleNo, clock_)).first;
+  return found->second.get();
+}
+
+void THostWinMain::MDIChildClose(QWidget* window, TCloseAction& action) {
+  Record(TWindowEventKind::Close, window);
+  action = closeAction_;
+}
+
+}  // namespace korva::host

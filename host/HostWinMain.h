@@ -1,0 +1,74 @@
+// The workstation's main-window interface over the host services: the logged-in
+// user, saved query conditions, system parameters and numbering rules, all kept in
+// the database. A terminal workstation has no windows of its own: the owner is
+// whatever the program sets (null by default), window notifications are recorded,
+// and a closing window is freed unless the program decides otherwise.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HostCustomQuery.h"
+#include "host/HostNumbering.h"
+#include "host/HostSysParams.h"
+#include "host/HostUser.h"
+#include "plugin/HostInterfaces.h"
+
+namespace korva::host {
+
+enum class TWindowEventKind { Create, Destroy, Show, Close, Activate, Deactivate };
+
+struct TWindowEvent {
+  TWindowEventKind kind;
+  QWidget* window;
+};
+
+class THostWinMain : public TWinMainBase {
+ public:
+  // Logs `userName` in (EHostError when unknown). The services keep operators on
+  // the calling thread. Counted: hold it in a TIntfPtr.
+  THostWinMain(TBaseDBConnPool& pool, const std::string& userName, TClock clock = Now);
+
+  QWidget* GetChildOwner() override { return owner_; }
+  IUser* GetCurrentUser() override { return user_.get(); }
+  ICustomQuery* GetCustomQuery() override { return queries_.get(); }
+  // No printing yet.
+  IPrintService* GetPrintService() override { return nullptr; }
+  // Read again on every request, so a changed parameter applies at once.
+  ISysParams* GetSysParams() override;
+  // Each rule is read once and kept; an unknown number gives an invalid rule.
+  INumberingRule* GetNumberingRule(int ruleNo) override;
+  void MDIChildCreate(QWidget* window) override { Record(TWindowEventKind::Create, window); }
+  void MDIChildDestroy(QWidget* window) override { Record(TWindowEventKind::Destroy, window); }
+  void MDIChildShow(QWidget* window) override { Record(TWindowEventKind::Show, window); }
+  void MDIChildClose(QWidget* window, TCloseAction& action) override;
+  void MDIChildActivate(QWidget* window) override { Record(TWindowEventKind::Activate, window); }
+  void MDIChildDeactivate(QWidget* window) override {
+    Record(TWindowEventKind::Deactivate, window);
+  }
+
+  void SetChildOwner(QWidget* owner) { owner_ = owner; }
+  void SetCloseAction(TCloseAction action) { closeAction_ = action; }
+  const std::vector<TWindowEvent>& WindowEvents() const { return events_; }
+  // The services, for a program's own commands (adding conditions, setting values).
+  THostCustomQuery& CustomQuery() { return *queries_; }
+  THostSysParams& SysParams() { return *params_; }
+
+ private:
+  ~THostWinMain() override = default;
+  void Record(TWindowEventKind kind, QWidget* window) { events_.push_back({kind, window}); }
+
+  TBaseDBConnPool& pool_;
+  TClock clock_;
+  std::unique_ptr<THostUser> user_;
+  std::unique_ptr<THostCustomQuery> queries_;
+  std::unique_ptr<THostSysParams> params_;
+  std::map<int, std::unique_ptr<THostNumberingRule>> rules_;
+  QWidget* owner_ = nullptr;
+  TCloseAction closeAction_ = TCloseAction::caFree;
+  std::vector<TWindowEvent> events_;
+};
+
+}  // namespace korva::host
