@@ -227,6 +227,7 @@ void BM_LoadPropose_Engine(benchmark::State& state) {
   const std::string& path = Database(persons);
   const std::vector<std::string> bars = ReCheckPersons(persons);
   TLibrary library(path);
+  library.CountStatements();
   size_t next = 0;
   long proposed = 0;
   for (auto _ : state) {
@@ -236,6 +237,8 @@ void BM_LoadPropose_Engine(benchmark::State& state) {
   }
   state.counters["proposed"] =
       benchmark::Counter(static_cast<double>(proposed), benchmark::Counter::kAvgIterations);
+  state.counters["statements"] = benchmark::Counter(static_cast<double>(library.statements),
+                                                    benchmark::Counter::kAvgIterations);
 }
 
 // One prepared statement, run again for each examinee.
