@@ -162,6 +162,8 @@ void TDataSet::Close() {
   active_ = false;
   columns_.clear();
   index_.clear();
+  exact_.clear();
+  for (Recent& r : recent_) r = Recent{};
   cells_.clear();
   rows_ = 0;
   ResetCursor();
@@ -170,8 +172,10 @@ void TDataSet::Close() {
 void TDataSet::Open(std::vector<std::string> columns) {
   Close();
   columns_ = std::move(columns);
-  for (size_t i = 0; i < columns_.size(); ++i)
-    index_.emplace(columns_[i], static_cast<int>(i));
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    auto first = index_.emplace(columns_[i], static_cast<int>(i)).first;
+    exact_.emplace(columns_[i], first->second);  // the first column of that name, any case
+  }
   active_ = true;
   ResetCursor();
 }
@@ -274,6 +278,15 @@ bool TDataSet::NameEqual::operator()(std::string_view a, std::string_view b) con
 }
 
 int TDataSet::FindField(std::string_view name) const {
+  Recent& recent = recent_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) & 15];
+  if (recent.name == name.data() && recent.column >= 0 &&
+      std::string_view(columns_[static_cast<size_t>(recent.column)]) == name)
+    return recent.column;
+  auto hit = exact_.find(name);
+  if (hit != exact_.end()) {
+    if (columns_[static_cast<size_t>(hit->second)] == name) recent = Recent{name.data(), hit->second};
+    return hit->second;
+  }
   auto it = index_.find(name);
   return it == index_.end() ? -1 : it->second;
 }

@@ -134,6 +134,19 @@ class TDataSet {
     bool operator()(std::string_view a, std::string_view b) const noexcept;
   };
   std::unordered_map<std::string, int, NameHash, NameEqual> index_;  // name -> first column
+  // Callers nearly always write a name as the column has it: that lookup comes first.
+  struct ExactHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, int, ExactHash, std::equal_to<>> exact_;
+  // Row loops ask for the same names (the same literals) row after row: the last
+  // answer per name address, checked against the column's spelling before use.
+  struct Recent {
+    const char* name = nullptr;
+    int column = -1;
+  };
+  mutable Recent recent_[16];
   std::vector<TValue> cells_;                   // rows_ x columns_, row-major
   size_t rows_ = 0;
   int row_ = 0;
