@@ -191,25 +191,29 @@ void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, 
       TValue* row = into->AddRow();
       for (int c = 0; c < columns; ++c) {
         TValue& v = row[c];
-        switch (sqlite3_column_type(st, c)) {
+        // One value handle per cell: each sqlite3_column_* call repeats its checks.
+        sqlite3_value* cell = sqlite3_column_value(st, c);
+        switch (sqlite3_value_type(cell)) {
           case SQLITE_INTEGER:
             v.kind = TValue::Kind::Integer;
-            v.integer = sqlite3_column_int64(st, c);
+            v.integer = sqlite3_value_int64(cell);
             break;
           case SQLITE_FLOAT:
             v.kind = TValue::Kind::Float;
-            v.real = sqlite3_column_double(st, c);
+            v.real = sqlite3_value_double(cell);
             break;
-          case SQLITE_TEXT:
+          case SQLITE_TEXT: {
             v.kind = TValue::Kind::Text;
-            v.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                          static_cast<size_t>(sqlite3_column_bytes(st, c)));
+            const unsigned char* text = sqlite3_value_text(cell);
+            v.text.assign(reinterpret_cast<const char*>(text),
+                          static_cast<size_t>(sqlite3_value_bytes(cell)));
             break;
+          }
           case SQLITE_BLOB: {
             v.kind = TValue::Kind::Blob;
-            const void* data = sqlite3_column_blob(st, c);
-            v.text.assign(static_cast<const char*>(data),
-                          static_cast<size_t>(sqlite3_column_bytes(st, c)));
+            const void* data = sqlite3_value_blob(cell);  // null for an empty blob
+            const int size = sqlite3_value_bytes(cell);
+            if (data && size > 0) v.text.assign(static_cast<const char*>(data), static_cast<size_t>(size));
             break;
           }
           default:
