@@ -1,5 +1,7 @@
 #include "db/SqliteEngine.h"
 
+#include <cctype>
+
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "common/Strings.h"
@@ -30,7 +32,86 @@ struct StatementUse {
   }
 };
 
+bool StartsWithWord(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if ((text[i] | 0x20) != word[i]) return false;
+  return text.size() == word.size() || !(std::isalnum(static_cast<unsigned char>(text[word.size()])) ||
+                                         text[word.size()] == '_');
+}
+
 }  // namespace
+
+// The library writes every value into its statements as a literal, so nearly every
+// statement text is new. Replacing the string literals of a single data statement
+// by numbered parameters lets one prepared statement serve them all. Anything
+// unusual (parameter markers, several statements, blob literals, other statement
+// kinds) is left as it is.
+bool ParameterizeLiterals(std::string_view sql, std::string& tpl, std::vector<std::string>& values) {
+  size_t i = 0;
+  const size_t n = sql.size();
+  while (i < n && static_cast<unsigned char>(sql[i]) <= 32) ++i;
+  const std::string_view head = sql.substr(i);
+  if (!StartsWithWord(head, "select") && !StartsWithWord(head, "insert") &&
+      !StartsWithWord(head, "update") && !StartsWithWord(head, "delete"))
+    return false;
+  tpl.clear();
+  values.clear();
+  tpl.reserve(n);
+  size_t copied = 0;  // sql[copied, i) is still to be appended to tpl
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'') {
+      if (i > 0 && (sql[i - 1] == 'x' || sql[i - 1] == 'X' || sql[i - 1] == 'n' || sql[i - 1] == 'N'))
+        return false;  // a blob or national literal
+      std::string value;
+      size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= n) return false;  // unterminated: let the engine report it
+        if (sql[j] == '\'') {
+          if (j + 1 < n && sql[j + 1] == '\'') {
+            value += '\'';
+            ++j;
+            continue;
+          }
+          break;
+        }
+        value += sql[j];
+      }
+      tpl.append(sql, copied, i - copied);
+      tpl += '?';
+      tpl += std::to_string(values.size() + 1);
+      values.push_back(std::move(value));
+      i = j + 1;
+      copied = i;
+    } else if (c == '"' || c == '[' || c == '`') {
+      const char close = c == '[' ? ']' : c;
+      size_t j = sql.find(close, i + 1);
+      if (j == std::string_view::npos) return false;
+      i = j + 1;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      size_t j = sql.find('\n', i);
+      i = j == std::string_view::npos ? n : j;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      size_t j = sql.find("*/", i + 2);
+      if (j == std::string_view::npos) return false;
+      i = j + 2;
+    } else if (c == '?' || c == ':' || c == '@' || c == '$') {
+      return false;  // the statement has parameters of its own
+    } else if (c == ';') {
+      for (size_t j = i + 1; j < n; ++j)
+        if (static_cast<unsigned char>(sql[j]) > 32) return false;  // several statements
+      tpl.append(sql, copied, i - copied);
+      copied = n;
+      break;
+    } else {
+      ++i;
+    }
+  }
+  if (values.empty()) return false;
+  if (copied < n) tpl.append(sql, copied, n - copied);
+  return true;
+}
 
 SqliteEngine::SqliteEngine(std::string path) : path_(std::move(path)) {}
 
@@ -115,23 +196,27 @@ void SqliteEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDa
   if (!db_) throw EDatabaseError("The connection is not open");
   deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
   TsqlTranslation t = TranslateForSqlite(tsql);
-  if (t.isProcedureCall) {
-    RunText(BindProcedureArgs(ProcedureBody(t.procedure), t.args), blobs, into);
-  } else {
-    RunText(t.sql, blobs, into);
-  }
+  const std::string sql =
+      t.isProcedureCall ? BindProcedureArgs(ProcedureBody(t.procedure), t.args) : std::move(t.sql);
+  std::string tpl;
+  std::vector<std::string> literals;
+  if (blobs.empty() && ParameterizeLiterals(sql, tpl, literals))
+    RunText(tpl, {}, into, literals);
+  else
+    RunText(sql, blobs, into, {});
 }
 
 std::string SqliteEngine::ProcedureBody(const std::string& name) {
   TDataSet body;
   std::string lookup = "SELECT ProcBody FROM TJProcedures WHERE ProcName = " + QuotedSql(name) +
                        " COLLATE NOCASE";
-  RunText(lookup, {}, &body);
+  RunText(lookup, {}, &body, {});
   if (body.IsEmpty()) throw EDatabaseError("Could not find stored procedure '" + name + "'.");
   return body.Fields(0).AsString();
 }
 
-void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, TDataSet* into) {
+void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, TDataSet* into,
+                           std::span<const std::string> literals) {
   const char* p = sql.data();
   const char* end = p + sql.size();
   size_t nextBlob = 0;
@@ -159,7 +244,10 @@ void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, 
       }
     }
     StatementUse use{st, !cached};
-    const int params = sqlite3_bind_parameter_count(st);
+    for (size_t k = 0; k < literals.size(); ++k)
+      sqlite3_bind_text64(st, static_cast<int>(k + 1), literals[k].data(), literals[k].size(),
+                          SQLITE_STATIC, SQLITE_UTF8);
+    const int params = literals.empty() ? sqlite3_bind_parameter_count(st) : 0;
     for (int k = 1; k <= params; ++k) {
       if (nextBlob < blobs.size()) {
         const TBytes& b = blobs[nextBlob++];

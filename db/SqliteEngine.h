@@ -9,10 +9,16 @@
 #include <chrono>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "db/SqlEngine.h"
 
 namespace korva {
+
+// The string literals of a single SELECT, INSERT, UPDATE or DELETE replaced by ?1..?n
+// in `tpl`, their values (quotes undoubled) in `values`. False, with nothing to use,
+// for any other statement, several statements, or one with parameters of its own.
+bool ParameterizeLiterals(std::string_view sql, std::string& tpl, std::vector<std::string>& values);
 
 class SqliteEngine : public ISqlEngine {
  public:
@@ -37,7 +43,9 @@ class SqliteEngine : public ISqlEngine {
 
  private:
   void Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
-  void RunText(std::string_view sql, std::span<const TBytes> blobs, TDataSet* into);
+  // `literals` are bound to ?1.. as text (statements made by ParameterizeLiterals).
+  void RunText(std::string_view sql, std::span<const TBytes> blobs, TDataSet* into,
+               std::span<const std::string> literals);
   std::string ProcedureBody(const std::string& name);
   void Plain(const char* sql);
   [[noreturn]] void Fail(std::string_view context) const;
