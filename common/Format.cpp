@@ -30,8 +30,11 @@ std::string Doubled(std::string_view text) {
 
 std::string Pad(std::string text, int width, bool left) {
   if (width > 0 && static_cast<int>(text.size()) < width) {
-    std::string fill(static_cast<size_t>(width) - text.size(), ' ');
-    text = left ? text + fill : fill + text;
+    const size_t fill = static_cast<size_t>(width) - text.size();
+    if (left)
+      text.append(fill, ' ');
+    else
+      text.insert(0, fill, ' ');
   }
   return text;
 }
@@ -125,7 +128,12 @@ std::string FormatSQLArgs(std::string_view tmpl, std::span<const FormatArg> args
 
 std::string QuotedSql(std::string_view text) {
   CheckNoNul(text);
-  return "'" + Doubled(text) + "'";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  out += Doubled(text);
+  out += '\'';
+  return out;
 }
 
 std::string FloatToFixed(double value, int decimals) {
