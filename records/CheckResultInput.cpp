@@ -1,6 +1,7 @@
 #include "records/CheckResultInput.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Format.h"
@@ -21,6 +22,39 @@ std::vector<std::unique_ptr<TCheckResults>> TakeAll(TDBObjectList& list) {
   while (list.Count() > 0)
     out.emplace_back(static_cast<TCheckResults*>(list.Extract(0)));
   return out;
+}
+
+// Answers "does this code occur anywhere in the filter text" (ignoring ASCII case)
+// without scanning the whole text for every member: the filter, usually the
+// appraisal codes and the same for every page, is kept with the set of its
+// substrings of each length asked for.
+class FilterIndex {
+ public:
+  bool Contains(const std::string& filter, const std::string& code) {
+    if (filter != filter_) {
+      filter_ = filter;
+      upper_ = UpperCaseAscii(filter);
+      byLength_.clear();
+    }
+    const std::string key = UpperCaseAscii(code);
+    if (key.empty()) return true;
+    if (key.size() > upper_.size()) return false;
+    auto& set = byLength_[key.size()];
+    if (set.empty())
+      for (size_t i = 0; i + key.size() <= upper_.size(); ++i)
+        set.insert(std::string_view(upper_).substr(i, key.size()));
+    return set.count(key) > 0;
+  }
+
+ private:
+  std::string filter_;
+  std::string upper_;
+  std::unordered_map<size_t, std::unordered_set<std::string_view>> byLength_;
+};
+
+bool FilterContains(const std::string& filter, const std::string& code) {
+  thread_local FilterIndex index;
+  return index.Contains(filter, code);
 }
 
 }  // namespace
@@ -73,7 +107,6 @@ void TCheckResultInput::BuildResultList(const std::string& condition, const std:
 
   reader_->LoadList(" B.ItemType = 1 AND " + condition, read, -1);
   std::vector<std::unique_ptr<TCheckResults>> groups = TakeAll(read);
-  const std::string upperFilter = UpperCaseAscii(filter);
 
   for (auto& group : groups) {
     reader_->LoadList(condition + " and B.ItemType = 0 and  " +
@@ -90,7 +123,7 @@ void TCheckResultInput::BuildResultList(const std::string& condition, const std:
     }
     if (!filter.empty()) {
       std::erase_if(members, [&](const std::unique_ptr<TCheckResults>& m) {
-        return upperFilter.find(UpperCaseAscii(m->ItemCode)) == std::string::npos;
+        return !FilterContains(filter, m->ItemCode);
       });
     }
     if (members.empty()) continue;

@@ -6,12 +6,9 @@
 
 namespace korva {
 
-TCheckResults::TCheckResults() : descReader_(std::make_unique<TCheckResultsDesc>()) {
-  InitObject();
-}
+TCheckResults::TCheckResults() { InitObject(); }
 
-TCheckResults::TCheckResults(TBaseDBConnPool& pool)
-    : TDBObject(pool), descReader_(std::make_unique<TCheckResultsDesc>(pool)) {
+TCheckResults::TCheckResults(TBaseDBConnPool& pool) : TDBObject(pool), pool_(&pool) {
   InitObject();
 }
 
@@ -124,7 +121,10 @@ int TCheckResults::LoadFromDataSet(TDataSet* dataSet) {
     ItemMustCheck = field("ItemMustCheck").AsInteger();
     IsAppraise = field("IsAppraise").AsString();
     Units = field("Units").AsString();
-    LoadDescs();
+    descs_.Clear();
+    descsStale_ = true;
+    loadedKey_ = FormatSQL("BarID = '%s' and ItemCode = '%s' and TestID = %d", BarID, ItemCode,
+                           TestID);
   } catch (...) {
     RethrowWithPrefix("装载检查项目结果出现错误.");
   }
@@ -132,9 +132,21 @@ int TCheckResults::LoadFromDataSet(TDataSet* dataSet) {
 }
 
 int TCheckResults::LoadDescs() {
-  return descReader_->LoadList(
-      FormatSQL("BarID = '%s' and ItemCode = '%s' and TestID = %d", BarID, ItemCode, TestID), Descs,
-      -1);
+  return ReadDescs(
+      FormatSQL("BarID = '%s' and ItemCode = '%s' and TestID = %d", BarID, ItemCode, TestID));
+}
+
+int TCheckResults::ReadDescs(const std::string& condition) {
+  if (!descReader_)
+    descReader_ = pool_ ? std::make_unique<TCheckResultsDesc>(*pool_)
+                        : std::make_unique<TCheckResultsDesc>();
+  descsStale_ = false;
+  return descReader_->LoadList(condition, descs_, -1);
+}
+
+TDBObjectList& TCheckResults::Descs() {
+  if (descsStale_) ReadDescs(loadedKey_);  // the row as it was loaded
+  return descs_;
 }
 
 int TCheckResults::Insert(bool) {

@@ -2,8 +2,8 @@
 // of TJCheckResults identified by BarID, ItemCode and TestID. Reads join the item
 // catalogue (alias B) and the visit (alias C), so a loaded result carries the item's
 // name, category, type and limits and the examinee's name. Each result owns its
-// description reader and the list of its descriptions (Descs), reloaded whenever a
-// row is loaded. Writes ignore the transaction flag: they run in whatever
+// description reader and the list of its descriptions (Descs), read again after
+// every row load when they are next asked for. Writes ignore the transaction flag: they run in whatever
 // transaction the caller holds.
 #pragma once
 
@@ -46,6 +46,10 @@ class TCheckResults : public TDBObject {
   // Replaces Descs with the descriptions of this result; 0 when there are some,
   // -1 when there are none.
   int LoadDescs();
+  // This result's descriptions (owned). Loading a row marks them for reloading; they
+  // are read when first asked for, so a list of results that nobody opens costs no
+  // query per row.
+  TDBObjectList& Descs();
   // "正常", "异常", "可疑" for ResultFlag 1, 2, 3; empty otherwise.
   std::string ResultFlagText() const;
 
@@ -83,11 +87,14 @@ class TCheckResults : public TDBObject {
   std::string UpLimit;
   std::string Name;
 
-  // This result's descriptions (owned).
-  TDBObjectList Descs;
-
  private:
-  std::unique_ptr<TCheckResultsDesc> descReader_;
+  int ReadDescs(const std::string& condition);
+
+  TDBObjectList descs_;
+  std::string loadedKey_;  // the descriptions' condition of the row last loaded
+  bool descsStale_ = false;
+  std::unique_ptr<TCheckResultsDesc> descReader_;  // made on first use
+  TBaseDBConnPool* pool_ = nullptr;                 // the reader's pool; null: the provider
 };
 
 }  // namespace korva

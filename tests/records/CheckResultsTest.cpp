@@ -100,7 +100,7 @@ TEST_F(CheckResultsTest, NewResultHasTheTableDefaults) {
   EXPECT_EQ(r->GetWhere(), "1=1");
   EXPECT_EQ(r->GetFields(), "*");
   EXPECT_EQ(r->GetOrderBy(), "1 ASC");
-  EXPECT_EQ(r->Descs.Count(), 0);
+  EXPECT_EQ(r->Descs().Count(), 0);
   r->UseBaseView();
   EXPECT_EQ(r->GetTableName(), "TJCheckResultsBaseView");
 }
@@ -343,9 +343,9 @@ TEST_F(CheckResultsTest, LoadingAResultReloadsItsDescriptions) {
   auto r = NewResult();
   r->SetWhere("A.ItemCode = '000101'");
   ASSERT_EQ(r->Find(), 0);
-  ASSERT_EQ(r->Descs.Count(), 2);
+  ASSERT_EQ(r->Descs().Count(), 2);
   for (int i = 0; i < 2; ++i) {
-    auto* d = r->Descs.ItemAs<TCheckResultsDesc>(i);
+    auto* d = r->Descs().ItemAs<TCheckResultsDesc>(i);
     EXPECT_EQ(d->BarID, "B1");
     EXPECT_EQ(d->ItemCode, "000101");
     EXPECT_EQ(d->TestID, 0);
@@ -353,23 +353,23 @@ TEST_F(CheckResultsTest, LoadingAResultReloadsItsDescriptions) {
   }
 
   ASSERT_EQ(r->Find(), 0);  // loading again replaces, never adds
-  EXPECT_EQ(r->Descs.Count(), 2);
+  EXPECT_EQ(r->Descs().Count(), 2);
 
   r->SetWhere("A.ItemCode = '000102'");
   ASSERT_EQ(r->Find(), 0);
-  EXPECT_EQ(r->Descs.Count(), 0);
+  EXPECT_EQ(r->Descs().Count(), 0);
 
   // Results made by a list read carry their descriptions too.
   TDBObjectList list;
   r->LoadList("A.BarID = 'B1'", list, -1);
   ASSERT_EQ(list.Count(), 2);
-  EXPECT_EQ(list.ItemAs<TCheckResults>(0)->Descs.Count(), 0);  // 000102 comes first
-  EXPECT_EQ(list.ItemAs<TCheckResults>(1)->Descs.Count(), 2);
+  EXPECT_EQ(list.ItemAs<TCheckResults>(0)->Descs().Count(), 0);  // 000102 comes first
+  EXPECT_EQ(list.ItemAs<TCheckResults>(1)->Descs().Count(), 2);
 
   // The key of the description read is quoted safely.
   r->BarID = "B'1";
   EXPECT_EQ(r->LoadDescs(), -1);
-  EXPECT_EQ(r->Descs.Count(), 0);
+  EXPECT_EQ(r->Descs().Count(), 0);
 }
 
 TEST_F(CheckResultsTest, AssignCopiesColumnsAndSqlPartsButNotCateIDOrDescriptions) {
@@ -403,8 +403,8 @@ TEST_F(CheckResultsTest, AssignCopiesColumnsAndSqlPartsButNotCateIDOrDescription
   EXPECT_EQ(target->LowerLimit, "1");
   EXPECT_EQ(target->UpLimit, "9");
   EXPECT_EQ(target->CateID, 3);
-  EXPECT_EQ(target->Descs.Count(), 0);
-  EXPECT_EQ(source->Descs.Count(), 1);
+  EXPECT_EQ(target->Descs().Count(), 0);
+  EXPECT_EQ(source->Descs().Count(), 1);
   EXPECT_EQ(target->GetTableName(), "TJCheckResultsBaseView");
   EXPECT_EQ(target->GetWhere(), "A.BarID = 'B1'");
 }
