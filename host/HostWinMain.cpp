@@ -7,7 +7,8 @@ THostWinMain::THostWinMain(TBaseDBConnPool& pool, const std::string& userName, T
       clock_(std::move(clock)),
       user_(THostUser::Load(pool, userName)),
       queries_(std::make_unique<THostCustomQuery>(pool)),
-      params_(std::make_unique<THostSysParams>(pool)) {}
+      params_(std::make_unique<THostSysParams>(pool)),
+      print_(std::make_unique<THostPrintService>(pool)) {}
 
 ISysParams* THostWinMain::GetSysParams() {
   params_->Reload();

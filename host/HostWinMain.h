@@ -1,8 +1,9 @@
 // The workstation's main-window interface over the host services: the logged-in
 // user, saved query conditions, system parameters and numbering rules, all kept in
-// the database. A terminal workstation has no windows of its own: the owner is
-// whatever the program sets (null by default), window notifications are recorded,
-// and a closing window is freed unless the program decides otherwise.
+// the database, and a print service that renders forms to PDF files. A terminal
+// workstation has no windows of its own: the owner is whatever the program sets
+// (null by default), window notifications are recorded, and a closing window is
+// freed unless the program decides otherwise.
 #pragma once
 
 #include <map>
@@ -14,6 +15,7 @@
 #include "host/HostNumbering.h"
 #include "host/HostSysParams.h"
 #include "host/HostUser.h"
+#include "host/PrintService.h"
 #include "plugin/HostInterfaces.h"
 
 namespace korva::host {
@@ -34,8 +36,8 @@ class THostWinMain : public TWinMainBase {
   QWidget* GetChildOwner() override { return owner_; }
   IUser* GetCurrentUser() override { return user_.get(); }
   ICustomQuery* GetCustomQuery() override { return queries_.get(); }
-  // No printing yet.
-  IPrintService* GetPrintService() override { return nullptr; }
+  // Forms go to PDF files; see PrintService() for the output file.
+  IPrintService* GetPrintService() override { return print_.get(); }
   // Read again on every request, so a changed parameter applies at once.
   ISysParams* GetSysParams() override;
   // Each rule is read once and kept; an unknown number gives an invalid rule.
@@ -55,6 +57,7 @@ class THostWinMain : public TWinMainBase {
   // The services, for a program's own commands (adding conditions, setting values).
   THostCustomQuery& CustomQuery() { return *queries_; }
   THostSysParams& SysParams() { return *params_; }
+  THostPrintService& PrintService() { return *print_; }
 
  private:
   ~THostWinMain() override = default;
@@ -65,6 +68,7 @@ class THostWinMain : public TWinMainBase {
   std::unique_ptr<THostUser> user_;
   std::unique_ptr<THostCustomQuery> queries_;
   std::unique_ptr<THostSysParams> params_;
+  std::unique_ptr<THostPrintService> print_;
   std::map<int, std::unique_ptr<THostNumberingRule>> rules_;
   QWidget* owner_ = nullptr;
   TCloseAction closeAction_ = TCloseAction::caFree;

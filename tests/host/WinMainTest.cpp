@@ -67,7 +67,7 @@ TEST_F(WinMainTest, NumberingRuleIsKeptAndIssuesBarCodes) {
 TEST_F(WinMainTest, RecordsWindowNotificationsAndDecidesTheCloseAction) {
   auto* window = reinterpret_cast<QWidget*>(0x1000);
   EXPECT_EQ(main_->GetChildOwner(), nullptr);
-  EXPECT_EQ(main_->GetPrintService(), nullptr);
+  EXPECT_EQ(main_->GetPrintService(), &host_->PrintService());
   main_->MDIChildCreate(window);
   main_->MDIChildShow(window);
   main_->MDIChildActivate(window);

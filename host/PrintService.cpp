@@ -1,0 +1,500 @@
+#include "host/PrintService.h"
+
+#include <zint.h>
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "common/DateTime.h"
+#include "common/Format.h"
+#include "common/Strings.h"
+#include "db/ModulePath.h"
+#include "records/JpegImage.h"
+
+namespace korva::host {
+namespace {
+
+// ---- reading a template -----------------------------------------------------
+
+struct TToken {
+  std::string text;
+  bool quoted = false;
+};
+
+std::vector<TToken> Tokenize(const std::string& line, const std::string& where) {
+  std::vector<TToken> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (std::isspace(c)) {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      TToken token{"", true};
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          token.text += line[i + 1];
+          i += 2;
+        } else if (line[i] == '"') {
+          ++i;
+          closed = true;
+          break;
+        } else {
+          token.text += line[i++];
+        }
+      }
+      if (!closed) throw EHostError(where + ": unclosed quotation");
+      tokens.push_back(std::move(token));
+    } else {
+      TToken token;
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+        token.text += line[i++];
+      tokens.push_back(std::move(token));
+    }
+  }
+  return tokens;
+}
+
+class TLineReader {
+ public:
+  TLineReader(std::vector<TToken> tokens, std::string where)
+      : tokens_(std::move(tokens)), where_(std::move(where)) {}
+
+  double Number(const char* what) {
+    const TToken& token = Next(what);
+    try {
+      size_t used = 0;
+      const double value = std::stod(token.text, &used);
+      if (!token.quoted && used == token.text.size()) return value;
+    } catch (const std::exception&) {
+    }
+    throw EHostError(where_ + ": " + what + " must be a number, not '" + token.text + "'");
+  }
+  std::string Quoted(const char* what) {
+    const TToken& token = Next(what);
+    if (!token.quoted) throw EHostError(where_ + ": " + what + " must be in double quotes");
+    return token.text;
+  }
+  // The bare word `word` when it comes next.
+  bool Word(const char* word) {
+    if (pos_ < tokens_.size() && !tokens_[pos_].quoted && tokens_[pos_].text == word) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  bool AtEnd() const { return pos_ >= tokens_.size(); }
+  void End() {
+    if (!AtEnd()) throw EHostError(where_ + ": unexpected '" + tokens_[pos_].text + "'");
+  }
+  const std::string& Where() const { return where_; }
+
+ private:
+  const TToken& Next(const char* what) {
+    if (AtEnd()) throw EHostError(where_ + ": " + what + " is missing");
+    return tokens_[pos_++];
+  }
+
+  std::vector<TToken> tokens_;
+  std::string where_;
+  size_t pos_ = 0;
+};
+
+void ReadPage(TLineReader& in, TReportTemplate& page) {
+  if (in.Word("A4")) {
+    page.pageWidth = 210, page.pageHeight = 297;
+  } else if (in.Word("A5")) {
+    page.pageWidth = 148, page.pageHeight = 210;
+  } else {
+    page.pageWidth = in.Number("page width");
+    page.pageHeight = in.Number("page height");
+  }
+  if (in.Word("landscape")) std::swap(page.pageWidth, page.pageHeight);
+  if (page.pageWidth <= 0 || page.pageHeight <= 0)
+    throw EHostError(in.Where() + ": the page needs a positive size");
+}
+
+// ---- what a form shows ------------------------------------------------------
+
+bool IsDateColumn(const std::string& lowerName) {
+  static const char* const kDates[] = {"birthday", "chkdt",      "deploydt",   "regdate",
+                                       "secdt",    "term",       "pxdeploydt", "pxterm",
+                                       "exportdate", "importdate", "workdate",  "maindate",
+                                       "xiddate"};
+  for (const char* name : kDates)
+    if (lowerName == name) return true;
+  return false;
+}
+
+// The examination as a form names it: 初检, 复检, 2次复检, ...
+std::string ExaminationLabel(int testID) {
+  if (testID <= 0) return "初检";
+  if (testID == 1) return "复检";
+  return std::to_string(testID) + "次复检";
+}
+
+struct TVisitData {
+  std::map<std::string, std::string> fields;  // by lower-case name
+  std::vector<std::string> itemNames;
+  QImage photo;
+};
+
+std::optional<QImage> ReadPhoto(IDBOperator& db, const std::string& barID) {
+  if (barID.empty()) return std::nullopt;
+  TDataSet* rows = db.OpenSQL(FormatSQL("select Photo from TJPhoto where BarID = '%s'", barID));
+  TBytes bytes;
+  if (!rows->IsEmpty() && !rows->Fields(0).IsNull()) bytes = rows->Fields(0).AsBytes();
+  db.CloseQuery();
+  if (bytes.empty()) return std::nullopt;
+  TJpegImage jpeg;
+  jpeg.LoadFromBytes(bytes);
+  if (jpeg.IsEmpty()) return std::nullopt;
+  QImage image(jpeg.Pixels().data(), jpeg.Width(), jpeg.Height(), jpeg.Width() * 3,
+               QImage::Format_RGB888);
+  return image.copy();  // detach from the decoder's buffer
+}
+
+TVisitData ReadVisit(IDBOperator& db, const std::string& barID) {
+  TVisitData visit;
+  TDataSet* rows =
+      db.OpenSQL(FormatSQL("select * from TJPersonBaseView where BarID = '%s'", barID));
+  if (rows->IsEmpty()) {
+    db.CloseQuery();
+    throw EHostError("No examinee visit with bar code '" + barID + "'");
+  }
+  int testID = 0;
+  for (int i = 0; i < rows->FieldCount(); ++i) {
+    const TField field = rows->Fields(i);
+    const std::string name = LowerCaseAscii(field.FieldName());
+    std::string value;
+    if (field.IsNull()) {
+      value.clear();
+    } else if (IsDateColumn(name)) {
+      const TDateTime when = field.AsDateTime();
+      if (when != 0) value = FormatDate(when);  // an unset date prints blank
+    } else {
+      value = field.AsString();
+    }
+    if (name == "testid" && !field.IsNull()) testID = field.AsInteger();
+    visit.fields[name] = std::move(value);
+  }
+  db.CloseQuery();
+  visit.fields["testlabel"] = ExaminationLabel(testID);
+  visit.fields["printdate"] = FormatDate(Today());
+
+  for (const std::string& piece : SplitList(visit.fields["selitemcodes"], ';')) {
+    std::string code = Trim(piece);
+    if (code.empty()) continue;
+    TDataSet* item =
+        db.OpenSQL(FormatSQL("select ItemName from TJItem where ItemCode = '%s'", code));
+    std::string name = item->IsEmpty() ? std::string() : Trim(item->Fields(0).AsString());
+    db.CloseQuery();
+    visit.itemNames.push_back(name.empty() ? code : name);  // an unknown code shows as it is
+  }
+  std::string names;
+  for (const std::string& name : visit.itemNames) names += (names.empty() ? "" : "、") + name;
+  visit.fields["itemnames"] = names;
+
+  // A re-check visit without a photo of its own shows the first visit's.
+  std::optional<QImage> photo = ReadPhoto(db, barID);
+  if (!photo) photo = ReadPhoto(db, visit.fields["firstbarid"]);
+  if (photo) visit.photo = *photo;
+  return visit;
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+class TFormPainter {
+ public:
+  TFormPainter(QPainter& painter, double dotsPerMm) : p_(painter), dpm_(dotsPerMm) {}
+
+  QRectF Rect(const TReportElement& e) const {
+    return QRectF(e.x * dpm_, e.y * dpm_, e.w * dpm_, e.h * dpm_);
+  }
+  void UseFont(const TReportElement& e) {
+    QFont font(Q(e.font));
+    font.setPointSizeF(e.size);
+    font.setBold(e.bold);
+    p_.setFont(font);
+  }
+  void Text(const TReportElement& e, const std::string& text) {
+    UseFont(e);
+    const QFontMetricsF metrics(p_.font(), p_.device());
+    p_.drawText(QPointF(e.x * dpm_, e.y * dpm_ + metrics.ascent()), Q(text));
+  }
+  void TextBox(const TReportElement& e, const std::string& text) {
+    UseFont(e);
+    p_.drawText(Rect(e), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, Q(text));
+  }
+  void Line(const TReportElement& e) {
+    p_.drawLine(QPointF(e.x * dpm_, e.y * dpm_), QPointF(e.w * dpm_, e.h * dpm_));
+  }
+  void Box(const TReportElement& e) { p_.drawRect(Rect(e)); }
+
+  // Code 128 bars of `data`, stretched over the element's rectangle.
+  void Barcode(const TReportElement& e, const std::string& data) {
+    if (data.empty()) throw EHostError("Line " + std::to_string(e.line) + ": empty bar code");
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(),
+                                                                ZBarcode_Delete);
+    if (!symbol) throw EHostError("Cannot create a bar code");
+    symbol->symbology = BARCODE_CODE128;
+    symbol->show_hrt = 0;
+    symbol->whitespace_width = 0;
+    const int rc = ZBarcode_Encode_and_Buffer_Vector(
+        symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
+        static_cast<int>(data.size()), 0);
+    if (rc >= ZINT_ERROR || !symbol->vector)
+      throw EHostError("Cannot encode bar code '" + data + "': " + symbol->errtxt);
+    const zint_vector& v = *symbol->vector;
+    if (v.width <= 0 || v.height <= 0) return;
+    const QRectF area = Rect(e);
+    const double sx = area.width() / v.width, sy = area.height() / v.height;
+    for (const zint_vector_rect* r = v.rectangles; r; r = r->next)
+      p_.fillRect(QRectF(area.x() + r->x * sx, area.y() + r->y * sy, r->width * sx,
+                         r->height * sy),
+                  Qt::black);
+  }
+
+  // The photo scaled into the frame, keeping its proportions; the frame always.
+  void Photo(const TReportElement& e, const QImage& photo) {
+    const QRectF frame = Rect(e);
+    if (!photo.isNull()) {
+      QSizeF size = QSizeF(photo.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+      QRectF target(QPointF(0, 0), size);
+      target.moveCenter(frame.center());
+      p_.drawImage(target, photo);
+    }
+    p_.drawRect(frame);
+  }
+
+  // Numbered item names, top to bottom, in `columns` columns across the width.
+  void Items(const TReportElement& e, const std::vector<std::string>& names) {
+    UseFont(e);
+    const QFontMetricsF metrics(p_.font(), p_.device());
+    const double rowHeight = metrics.height() * 1.2;
+    const int columns = std::max(1, e.columns);
+    const size_t perColumn = (names.size() + columns - 1) / columns;
+    const double columnWidth = e.w * dpm_ / columns;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const size_t column = perColumn ? i / perColumn : 0;
+      const size_t row = perColumn ? i % perColumn : 0;
+      const QPointF at(e.x * dpm_ + static_cast<double>(column) * columnWidth,
+                       e.y * dpm_ + static_cast<double>(row) * rowHeight + metrics.ascent());
+      p_.drawText(at, Q(std::to_string(i + 1) + ". " + names[i]));
+    }
+  }
+
+ private:
+  QPainter& p_;
+  double dpm_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string DefaultTemplateFolder() { return LibraryFolder() + "reports/"; }
+
+TReportTemplate ParseReportTemplate(const std::string& text, const std::string& fileName) {
+  TReportTemplate page;
+  std::string font = "WenQuanYi Zen Hei";
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // BOM
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = fileName + ":" + std::to_string(number);
+    std::vector<TToken> tokens = Tokenize(line, where);
+    if (tokens.empty()) continue;
+    const std::string keyword = tokens.front().text;
+    tokens.erase(tokens.begin());
+    TLineReader in(std::move(tokens), where);
+    TReportElement e;
+    e.line = number;
+    using K = TReportElement::Kind;
+    if (keyword == "page") {
+      ReadPage(in, page);
+      in.End();
+      continue;
+    }
+    if (keyword == "font") {
+      font = in.Quoted("font family");
+      in.End();
+      continue;
+    }
+    if (keyword == "text" || keyword == "textbox") {
+      e.kind = keyword == "text" ? K::Text : K::TextBox;
+      e.x = in.Number("x");
+      e.y = in.Number("y");
+      if (e.kind == K::TextBox) {
+        e.w = in.Number("width");
+        e.h = in.Number("height");
+      }
+      e.size = in.Number("text size");
+      e.bold = in.Word("bold");
+      e.text = in.Quoted("text");
+    } else if (keyword == "line" || keyword == "box" || keyword == "barcode" ||
+               keyword == "photo") {
+      e.kind = keyword == "line" ? K::Line
+               : keyword == "box" ? K::Box
+               : keyword == "barcode" ? K::Barcode
+                                      : K::Photo;
+      e.x = in.Number("x");
+      e.y = in.Number("y");
+      e.w = in.Number(e.kind == K::Line ? "x2" : "width");
+      e.h = in.Number(e.kind == K::Line ? "y2" : "height");
+      if (e.kind == K::Barcode) e.text = in.Quoted("bar code data");
+    } else if (keyword == "items") {
+      e.kind = K::Items;
+      e.x = in.Number("x");
+      e.y = in.Number("y");
+      e.w = in.Number("width");
+      e.size = in.Number("text size");
+      if (!in.AtEnd()) e.columns = static_cast<int>(in.Number("columns"));
+      if (e.columns < 1) throw EHostError(where + ": columns must be at least 1");
+    } else {
+      throw EHostError(where + ": unknown element '" + keyword + "'");
+    }
+    in.End();
+    if (e.size <= 0) throw EHostError(where + ": the text size must be positive");
+    e.font = font;
+    page.elements.push_back(std::move(e));
+  }
+  return page;
+}
+
+THostPrintService::THostPrintService(TBaseDBConnPool& pool, std::string templateFolder)
+    : db_(ConnectOperator(pool)), templateFolder_(std::move(templateFolder)) {}
+
+void THostPrintService::SetParam(const std::string& name, const std::string& value) {
+  params_[name] = value;
+}
+
+std::string THostPrintService::TemplatePath(const std::string& templateFile) const {
+  const std::filesystem::path file = std::filesystem::path(templateFile);
+  if (file.is_absolute()) return templateFile;
+  return (std::filesystem::path(templateFolder_) / file).string();
+}
+
+void THostPrintService::PrintReport(const std::string& templateFile) {
+  try {  // this print's parameters are forgotten either way
+    Print(templateFile);
+  } catch (...) {
+    params_.clear();
+    throw;
+  }
+  params_.clear();
+}
+
+void THostPrintService::Print(const std::string& templateFile) {
+  const std::string path = TemplatePath(templateFile);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec))
+    throw EHostError("Print template '" + templateFile + "' not found (looked for " + path + ")");
+  const TReportTemplate form = ParseReportTemplate(ReadFile(path), templateFile);
+
+  const auto barParam = params_.find("BarID");
+  if (barParam == params_.end() || Trim(barParam->second).empty())
+    throw EHostError("Print parameter 'BarID' is not set for '" + templateFile + "'");
+  const std::string barID = Trim(barParam->second);
+  const TVisitData visit = ReadVisit(*db_, barID);
+
+  // Template fields: the visit's columns and the form's own fields first, then the
+  // parameters, all by name regardless of case.
+  std::map<std::string, std::string> params;
+  for (const auto& [name, value] : params_) params[LowerCaseAscii(name)] = value;
+  const auto lookup = [&](const std::string& name, std::string& value) {
+    const std::string key = LowerCaseAscii(Trim(name));
+    if (auto f = visit.fields.find(key); f != visit.fields.end()) {
+      value = f->second;
+      return true;
+    }
+    if (auto p = params.find(key); p != params.end()) {
+      value = p->second;
+      return true;
+    }
+    return false;
+  };
+  const auto fill = [&](const TReportElement& e) {
+    try {
+      return FillPlaceholders(e.text, lookup);
+    } catch (const EHostError& error) {
+      throw EHostError(templateFile + ":" + std::to_string(e.line) + ": " + error.Message());
+    }
+  };
+
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    throw EHostError("Printing needs a QGuiApplication in the program");
+
+  std::string output = outputFile_;
+  if (output.empty()) {
+    std::string stem = std::filesystem::path(templateFile).stem().string();
+    output = stem + "_" + barID + ".pdf";
+  }
+  // Fill every text before the file is opened, so a bad template leaves no file.
+  std::vector<std::string> texts;
+  for (const TReportElement& e : form.elements) texts.push_back(fill(e));
+
+  QPdfWriter writer(Q(output));
+  writer.setTitle(Q(std::filesystem::path(templateFile).stem().string() + " " + barID));
+  writer.setCreator(QStringLiteral("Korva workstation"));
+  writer.setResolution(300);
+  writer.setPageSize(
+      QPageSize(QSizeF(form.pageWidth, form.pageHeight), QPageSize::Millimeter, QString(),
+                QPageSize::ExactMatch));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter;
+  if (!painter.begin(&writer)) throw EHostError("Cannot write the PDF file " + output);
+  painter.setPen(QPen(Qt::black, 300 / 25.4 * 0.3));  // 0.3 mm lines
+  TFormPainter draw(painter, 300 / 25.4);
+  using K = TReportElement::Kind;
+  try {
+    for (size_t i = 0; i < form.elements.size(); ++i) {
+      const TReportElement& e = form.elements[i];
+      switch (e.kind) {
+        case K::Text: draw.Text(e, texts[i]); break;
+        case K::TextBox: draw.TextBox(e, texts[i]); break;
+        case K::Line: draw.Line(e); break;
+        case K::Box: draw.Box(e); break;
+        case K::Barcode: draw.Barcode(e, texts[i]); break;
+        case K::Photo: draw.Photo(e, visit.photo); break;
+        case K::Items: draw.Items(e, visit.itemNames); break;
+      }
+    }
+  } catch (...) {
+    painter.end();
+    throw;
+  }
+  if (!painter.end()) throw EHostError("Cannot finish the PDF file " + output);
+  lastPrinted_ = output;
+}
+
+}  // namespace korva::host

@@ -1,0 +1,118 @@
+// The workstation's print service: renders a report template (a ".pdc" file, the
+// text format described in host/reports/README.md) for one visit to a PDF file.
+//
+// Templates are looked up in the template folder given at construction; by default
+// that is the folder "reports" beside the running program, where the build (and an
+// installation) puts the contents of host/reports. A template name that is an
+// absolute path is used as it stands.
+//
+// A template prints the visit whose bar code is the parameter "BarID": its row of
+// TJPersonBaseView, its photo (or its first visit's), and the names of the items in
+// its SelItemCodes. Parameters apply to the next PrintReport only: every print,
+// whether it succeeds or fails, forgets them.
+//
+// The PDF goes to the file set with SetOutputFile; when none is set it is
+// "<template name without .pdc>_<BarID>.pdf" in the current folder. Printing needs
+// a QGuiApplication (or QApplication) in the process.
+//
+// Failures raise EHostError naming what is missing: the template file, a parameter,
+// the visit of the bar code, a field the template refers to, or a template line
+// that cannot be read (with its file and line number).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/DBConnPool.h"
+#include "host/HostDb.h"
+#include "plugin/HostInterfaces.h"
+
+namespace korva::host {
+
+// "reports/" in the folder of the running program.
+std::string DefaultTemplateFolder();
+
+// One element of a template, its coordinates in millimetres from the page's top
+// left corner and its text sizes in points.
+struct TReportElement {
+  enum class Kind { Text, TextBox, Line, Box, Barcode, Photo, Items };
+  Kind kind = Kind::Text;
+  double x = 0, y = 0, w = 0, h = 0;  // Line: from (x, y) to (w, h)
+  double size = 10;
+  bool bold = false;
+  int columns = 1;    // Items
+  std::string font;   // family in force at this element
+  std::string text;   // with its {Field} placeholders
+  int line = 0;       // in the template file
+};
+
+struct TReportTemplate {
+  double pageWidth = 210, pageHeight = 297;  // millimetres
+  std::vector<TReportElement> elements;
+};
+
+// Reads the text of a template; `fileName` only names it in error messages.
+TReportTemplate ParseReportTemplate(const std::string& text, const std::string& fileName);
+
+// Replaces every {Name} of `text` by lookup(Name); "{{" and "}}" stand for single
+// braces. An unknown name (lookup returning false) raises EHostError.
+template <class Lookup>
+std::string FillPlaceholders(const std::string& text, Lookup lookup);
+
+class THostPrintService : public IPrintService {
+ public:
+  // The service keeps an operator on the calling thread and prints on it.
+  explicit THostPrintService(TBaseDBConnPool& pool,
+                             std::string templateFolder = DefaultTemplateFolder());
+  virtual ~THostPrintService() = default;
+
+  void SetParam(const std::string& name, const std::string& value) override;
+  void PrintReport(const std::string& templateFile) override;
+
+  // Where the next form goes; empty for the default name in the current folder.
+  void SetOutputFile(const std::string& path) { outputFile_ = path; }
+  const std::string& OutputFile() const { return outputFile_; }
+  const std::string& TemplateFolder() const { return templateFolder_; }
+  // The PDF file written by the last successful print; empty before one.
+  const std::string& LastPrintedFile() const { return lastPrinted_; }
+  // The full name PrintReport reads for `templateFile`.
+  std::string TemplatePath(const std::string& templateFile) const;
+
+ private:
+  void Print(const std::string& templateFile);
+
+  TIntfPtr<IDBOperator> db_;
+  std::string templateFolder_;
+  std::string outputFile_;
+  std::string lastPrinted_;
+  std::map<std::string, std::string> params_;
+};
+
+// ---- inline ----------------------------------------------------------------
+
+template <class Lookup>
+std::string FillPlaceholders(const std::string& text, Lookup lookup) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
+      out += c;
+      ++i;
+    } else if (c == '{') {
+      const size_t end = text.find('}', i);
+      if (end == std::string::npos)
+        throw EHostError("Unclosed placeholder in \"" + text + "\"");
+      const std::string name = text.substr(i + 1, end - i - 1);
+      std::string value;
+      if (!lookup(name, value)) throw EHostError("Unknown field {" + name + "} in the template");
+      out += value;
+      i = end;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace korva::host

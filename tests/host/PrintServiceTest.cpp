@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "host/HostFixture.h"
+#include "host/HostWinMain.h"
+#include "host/PrintService.h"
+#include "records/JpegImage.h"
+#include "support/QtApp.h"
+
+namespace korva::host::test {
+namespace {
+
+const char kForm[] = "职业卫生体检复检登记表.pdc";
+
+std::string Hex(const std::vector<unsigned char>& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text of a PDF as pdftotext extracts it.
+std::string PdfText(const std::string& pdf) {
+  const std::string command = "pdftotext -enc UTF-8 '" + pdf + "' -";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string text;
+  if (!pipe) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
+  return text;
+}
+
+class PrintServiceTest : public HostDbTest {
+ protected:
+  void SetUp() override {
+    HostDbTest::SetUp();
+    korva::test::App();
+    // The first visit, with its photo, and the re-check registered for it.
+    Exec("insert into TJPersonRecs (BarID, Name, Sex, Birthday, NoOfIDCard, NameOfUnits, "
+         "CareerName, HazardName, TestID, RegDate, IsReCheck) values ('2403010007', "
+         "'王''小明', '男', '1980-02-03', '110101198002030011', '北方机械厂', '在岗期间', "
+         "'噪声、苯', 0, '2024-03-01', 1);"
+         "insert into TJPersonRecs (BarID, Name, Sex, Birthday, NoOfIDCard, NameOfUnits, "
+         "CareerName, HazardName, TestID, RegDate, RegisterMan, ContractCode, SelItemCodes, "
+         "FirstBarID) values ('2405060001', '王''小明', '男', '1980-02-03', "
+         "'110101198002030011', '北方机械厂', '在岗期间', '噪声、苯', 1, '2024-05-06', "
+         "'wang', 'HT-2024-01', '0101;0203;', '2403010007');"
+         "insert into TJItem (ItemID, ItemCode, ItemName) values (1, '0101', '纯音听阈测试');"
+         "insert into TJItem (ItemID, ItemCode, ItemName) values (2, '0203', '血常规');");
+    const TJpegImage photo(2, 2, std::vector<unsigned char>(12, 200));
+    Exec("insert into TJPhoto (BarID, Operator, Photo) values ('2403010007', 'li', X'" +
+         Hex(photo.SaveToBytes()) + "')");
+    service_ = std::make_unique<THostPrintService>(*pool_);
+    service_->SetOutputFile(dir_.File("form.pdf"));
+  }
+  void TearDown() override {
+    service_.reset();
+    HostDbTest::TearDown();
+  }
+
+  std::unique_ptr<THostPrintService> service_;
+};
+
+TEST_F(PrintServiceTest, PrintsTheRegistrationFormOfTheVisit) {
+  service_->SetParam("BarID", "2405060001");
+  service_->PrintReport(kForm);
+
+  const std::string pdf = dir_.File("form.pdf");
+  EXPECT_EQ(service_->LastPrintedFile(), pdf);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(ReadAll(pdf).substr(0, 4), "%PDF");
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("职业卫生体检复检登记表"), std::string::npos) << text;
+  EXPECT_NE(text.find("2405060001"), std::string::npos) << text;
+  EXPECT_NE(text.find("王'小明"), std::string::npos) << text;
+  EXPECT_NE(text.find("噪声、苯"), std::string::npos) << text;
+  EXPECT_NE(text.find("纯音听阈测试"), std::string::npos) << text;
+  EXPECT_NE(text.find("血常规"), std::string::npos) << text;
+  EXPECT_NE(text.find("复检"), std::string::npos) << text;
+  EXPECT_NE(text.find("2403010007"), std::string::npos) << text;
+  EXPECT_NE(text.find("1980-02-03"), std::string::npos) << text;
+  EXPECT_NE(text.find("HT-2024-01"), std::string::npos) << text;
+}
+
+TEST_F(PrintServiceTest, LabelsTheExaminationByItsNumber) {
+  Exec("update TJPersonRecs set TestID = 2 where BarID = '2405060001'");
+  service_->SetParam("BarID", "2405060001");
+  service_->PrintReport(kForm);
+  EXPECT_NE(PdfText(dir_.File("form.pdf")).find("2次复检"), std::string::npos);
+}
+
+TEST_F(PrintServiceTest, MissingTemplateIsNamed) {
+  service_->SetParam("BarID", "2405060001");
+  try {
+    service_->PrintReport("体检报告.pdc");
+    FAIL() << "printed a template that does not exist";
+  } catch (const EHostError& error) {
+    EXPECT_NE(std::string(error.what()).find("体检报告.pdc"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("form.pdf")));
+}
+
+TEST_F(PrintServiceTest, MissingBarIDIsNamed) {
+  try {
+    service_->PrintReport(kForm);
+    FAIL() << "printed without a bar code";
+  } catch (const EHostError& error) {
+    EXPECT_NE(std::string(error.what()).find("BarID"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("form.pdf")));
+}
+
+TEST_F(PrintServiceTest, ParametersServeOnePrintOnly) {
+  service_->SetParam("BarID", "2405060001");
+  service_->PrintReport(kForm);
+  EXPECT_THROW(service_->PrintReport(kForm), EHostError);
+}
+
+TEST_F(PrintServiceTest, UnknownBarCodeIsNamed) {
+  service_->SetParam("BarID", "9999");
+  try {
+    service_->PrintReport(kForm);
+    FAIL() << "printed a visit that does not exist";
+  } catch (const EHostError& error) {
+    EXPECT_NE(std::string(error.what()).find("'9999'"), std::string::npos) << error.what();
+  }
+}
+
+TEST_F(PrintServiceTest, TemplatesComeFromTheGivenFolder) {
+  dir_.Write("forms/card.pdc",
+             "page 90 50\n"
+             "text 5 5 9 \"{{卡}} {Name} {Copies}\"  # a comment\n"
+             "barcode 5 15 60 12 \"{BarID}\"\n");
+  THostPrintService service(*pool_, dir_.File("forms"));
+  service.SetOutputFile(dir_.File("card.pdf"));
+  service.SetParam("BarID", "2403010007");
+  service.SetParam("Copies", "2");
+  service.PrintReport("card.pdc");
+  const std::string text = PdfText(dir_.File("card.pdf"));
+  EXPECT_NE(text.find("{卡} 王'小明 2"), std::string::npos) << text;
+}
+
+TEST_F(PrintServiceTest, TemplateErrorsNameTheLine) {
+  dir_.Write("forms/bad.pdc", "page A4\n\ntext 5 5 9 \"{Nickname}\"\n");
+  dir_.Write("forms/worse.pdc", "page A4\ncircle 5 5 9\n");
+  THostPrintService service(*pool_, dir_.File("forms"));
+  service.SetOutputFile(dir_.File("bad.pdf"));
+  try {
+    service.SetParam("BarID", "2403010007");
+    service.PrintReport("bad.pdc");
+    FAIL();
+  } catch (const EHostError& error) {
+    EXPECT_NE(std::string(error.what()).find("bad.pdc:3"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("Nickname"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("bad.pdf")));
+  service.SetParam("BarID", "2403010007");
+  EXPECT_THROW(service.PrintReport("worse.pdc"), EHostError);
+}
+
+TEST_F(PrintServiceTest, MainWindowHandsOutOneServiceThatPrints) {
+  Exec("insert into HostUsers values ('wang', NULL, 'RECHECK;')");
+  auto* host = new THostWinMain(*pool_, "wang");
+  TIntfPtr<IWinMain> main(host);
+  IPrintService* print = main->GetPrintService();
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(main->GetPrintService(), print);
+  EXPECT_EQ(print, &host->PrintService());
+  EXPECT_EQ(host->PrintService().TemplateFolder(), DefaultTemplateFolder());
+
+  // As the re-check window prints: the parameter, then the template, each through
+  // a fresh request for the service. The template comes from beside the program.
+  host->PrintService().SetOutputFile(dir_.File("main.pdf"));
+  main->GetPrintService()->SetParam("BarID", "2405060001");
+  main->GetPrintService()->PrintReport(kForm);
+  EXPECT_NE(PdfText(dir_.File("main.pdf")).find("2405060001"), std::string::npos);
+}
+
+TEST(ReportTemplateTest, ReadsPageAndElements) {
+  const TReportTemplate form = ParseReportTemplate(
+      "page A5 landscape\nfont \"Noto\"\ntextbox 1 2 3 4 8 bold \"a \\\"b\\\"\"\nitems 1 2 100 9 3\n",
+      "t.pdc");
+  EXPECT_EQ(form.pageWidth, 210);
+  EXPECT_EQ(form.pageHeight, 148);
+  ASSERT_EQ(form.elements.size(), 2u);
+  EXPECT_EQ(form.elements[0].kind, TReportElement::Kind::TextBox);
+  EXPECT_TRUE(form.elements[0].bold);
+  EXPECT_EQ(form.elements[0].text, "a \"b\"");
+  EXPECT_EQ(form.elements[0].font, "Noto");
+  EXPECT_EQ(form.elements[1].columns, 3);
+  EXPECT_THROW(ParseReportTemplate("text 1 x 3 \"a\"\n", "t.pdc"), EHostError);
+  EXPECT_THROW(ParseReportTemplate("text 1 2 3 \"a\n", "t.pdc"), EHostError);
+}
+
+TEST(ReportTemplateTest, FillsPlaceholders) {
+  const auto lookup = [](const std::string& name, std::string& value) {
+    value = "<" + name + ">";
+    return name != "X";
+  };
+  EXPECT_EQ(FillPlaceholders("a{B}c{{d}}", lookup), "a<B>c{d}");
+  EXPECT_THROW(FillPlaceholders("{X}", lookup), EHostError);
+  EXPECT_THROW(FillPlaceholders("{B", lookup), EHostError);
+}
+
+}  // namespace
+}  // namespace korva::host::test
