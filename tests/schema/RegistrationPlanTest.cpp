@@ -24,6 +24,8 @@
 #include "db/SqliteEngine.h"
 #include "persist/NumberingRule.h"
 #include "recheck/FullCheckResult.h"
+#include "records/CheckResultInput.h"
+#include "records/CheckResults.h"
 #include "support/RecheckFixture.h"
 #include "support/TestHost.h"
 
@@ -161,6 +163,12 @@ TEST_F(RegistrationPlanTest, LoadAndRegistrationSearchTheBigTables) {
   {
     TFullCheckResult engine;
     engine.Load("BarID = 'B2'");  // entered by a re-check visit
+    // A result page opens each row's descriptions; they are read on demand.
+    for (int g = 0; g < engine.GroupCount(); ++g) {
+      TCheckResultInput& group = engine.GroupByKey(engine.GroupKey(g));
+      for (int i = 0; i < group.ResultList().Count(); ++i)
+        if (TCheckResults* r = group.Result(i)) r->Descs();
+    }
     engine.ProposeReCheckItems();
     RebuildSelection(engine.ProposedItems(), "900001;100003;000107;");
     bar = engine.RegisterReCheck("HT-01", notices_);
