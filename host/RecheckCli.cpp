@@ -1,0 +1,380 @@
+// korva-recheck: the re-check workstation on a terminal. The same workflow as the
+// re-check window (recheck/ReCheckSession), with the system's own messages.
+// Exit codes: 0 done, 1 refused or failed (message on standard error), 2 bad usage.
+#include <QGuiApplication>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/Item.h"
+#include "common/DateTime.h"
+#include "common/Exceptions.h"
+#include "common/Notices.h"
+#include "db/DBConnPool.h"
+#include "host/DemoDatabase.h"
+#include "host/HostWinMain.h"
+#include "host/PrintService.h"
+#include "plugin/SingleComm.h"
+#include "records/CheckResultInput.h"
+#include "records/CheckResults.h"
+#include "records/CheckUpPerson.h"
+#include "records/Photo.h"
+#include "recheck/ReCheckSession.h"
+
+namespace {
+
+using namespace korva;
+
+const char* kUsage =
+    "usage: korva-recheck [--db FILE] [--user NAME] [--json] COMMAND ...\n"
+    "  demo-db FILE [--persons N] [--seed S]\n"
+    "  search [--query NAME | --where CONDITION]\n"
+    "  show BARID\n"
+    "  propose BARID\n"
+    "  register BARID [--contract CODE] [--add CODE]... [--remove CODE]...\n"
+    "  print BARID --out FILE.pdf\n"
+    "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n";
+
+struct UsageError {
+  std::string message;
+};
+
+struct Args {
+  std::string db, user = "admin", command;
+  bool json = false;
+  std::vector<std::string> positional;
+  std::multimap<std::string, std::string> options;
+
+  std::string Option(const std::string& name, const std::string& fallback = {}) const {
+    auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+  }
+  std::vector<std::string> All(const std::string& name) const {
+    std::vector<std::string> out;
+    for (auto [it, end] = options.equal_range(name); it != end; ++it) out.push_back(it->second);
+    return out;
+  }
+};
+
+Args Parse(int argc, char** argv) {
+  Args a;
+  const std::vector<std::string> valued = {"--db", "--user", "--persons", "--seed", "--query",
+                                           "--where", "--contract", "--add", "--remove", "--out",
+                                           "--source"};
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--json") {
+      a.json = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      bool known = false;
+      for (const auto& v : valued) known = known || v == arg;
+      if (!known) throw UsageError{"unknown option " + arg};
+      if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
+      std::string value = argv[++i];
+      if (arg == "--db") a.db = value;
+      else if (arg == "--user") a.user = value;
+      else a.options.emplace(arg, value);
+    } else if (a.command.empty()) {
+      a.command = arg;
+    } else {
+      a.positional.push_back(arg);
+    }
+  }
+  if (a.command.empty()) throw UsageError{"no command"};
+  return a;
+}
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Warnings go to standard error as they arrive (and into the JSON answer).
+class TTerminalNotices : public INotices {
+ public:
+  void Warning(const std::string& message) override {
+    std::cerr << "警告: " << message << "\n";
+    warnings.push_back(message);
+  }
+  std::vector<std::string> warnings;
+};
+
+std::string Codes(const TItem& item) {
+  std::string out;
+  for (const TBaseItem* m : item.Members()) out += (out.empty() ? "" : " ") + m->ItemCode;
+  return out;
+}
+
+std::string TestLabel(int testID) {
+  if (testID == 0) return "初检";
+  if (testID == 1) return "复检";
+  return std::to_string(testID) + "次复检";
+}
+
+void NeedArgs(const Args& a, size_t n) {
+  if (a.positional.size() < n) throw UsageError{a.command + " needs " + std::to_string(n) + " argument(s)"};
+}
+
+int Search(const Args& a, TReCheckSession& session) {
+  std::string condition = a.Option("--where");
+  const std::string query = a.Option("--query");
+  if (!query.empty() && !session.SavedCondition(query, condition))
+    throw Exception("没有此查询条件: " + query);
+  TDBObjectList found;
+  session.Search(condition, found);
+  if (a.json) std::cout << "[";
+  for (int i = 0; i < found.Count(); ++i) {
+    auto* v = found.ItemAs<TCheckUpPerson>(i);
+    if (a.json) {
+      std::cout << (i ? "," : "") << "{\"BarID\":" << Json(v->BarID) << ",\"Name\":" << Json(v->Name)
+                << ",\"Sex\":" << Json(v->Sex) << ",\"NoOfIDCard\":" << Json(v->NoOfIDCard)
+                << ",\"NameOfUnits\":" << Json(v->NameOfUnits)
+                << ",\"RegDate\":" << Json(FormatDate(v->RegDate))
+                << ",\"CareerName\":" << Json(v->CareerName)
+                << ",\"HazardName\":" << Json(v->HazardName) << "}";
+    } else {
+      std::cout << v->BarID << "\t" << v->Name << "\t" << v->Sex << "\t" << v->NoOfIDCard << "\t"
+                << v->NameOfUnits << "\t" << FormatDate(v->RegDate) << "\t" << v->CareerName
+                << "\t" << v->HazardName << "\n";
+    }
+  }
+  if (a.json) std::cout << "]\n";
+  return 0;
+}
+
+int Show(const Args& a, TReCheckSession& session) {
+  NeedArgs(a, 1);
+  session.Load(a.positional[0]);
+  TFullCheckResult& engine = session.Engine();
+  TCheckUpPerson& first = engine.FirstVisit();
+  TPhoto* photo = first.GetPhoto();
+  const std::string photoSize =
+      photo && !photo->IsEmpty()
+          ? std::to_string(photo->Image().Width()) + "x" + std::to_string(photo->Image().Height())
+          : "";
+  if (a.json) {
+    std::cout << "{\"BarID\":" << Json(first.BarID) << ",\"Name\":" << Json(first.Name)
+              << ",\"Sex\":" << Json(first.Sex) << ",\"Birthday\":" << Json(FormatDate(first.Birthday))
+              << ",\"NoOfIDCard\":" << Json(first.NoOfIDCard)
+              << ",\"NameOfUnits\":" << Json(first.NameOfUnits)
+              << ",\"CareerName\":" << Json(first.CareerName)
+              << ",\"HazardName\":" << Json(first.HazardName) << ",\"Photo\":" << Json(photoSize)
+              << ",\"Visits\":[";
+  } else {
+    std::cout << "姓名：" << first.Name << "\n性别：" << first.Sex << "\n出生年月："
+              << FormatDate(first.Birthday) << "\n身份证号码：" << first.NoOfIDCard
+              << "\n工作单位：" << first.NameOfUnits << "\n体检类别：" << first.CareerName
+              << "\n职业危害名称：" << first.HazardName << "\n照片："
+              << (photoSize.empty() ? "无" : photoSize) << "\n";
+  }
+  for (int g = 0; g < engine.GroupCount(); ++g) {
+    TCheckResultInput& group = engine.GroupByKey(engine.GroupKey(g));
+    TCheckUpPerson* visit = group.Person();
+    const int testID = std::atoi(engine.GroupKey(g).c_str());
+    if (a.json) {
+      std::cout << (g ? "," : "") << "{\"TestID\":" << testID << ",\"Label\":" << Json(TestLabel(testID))
+                << ",\"BarID\":" << Json(visit->BarID) << ",\"IsCheckFlag\":" << visit->IsCheckFlag
+                << ",\"IsReCheck\":" << visit->IsReCheck << ",\"Results\":[";
+    } else {
+      std::cout << "\n== " << TestLabel(testID) << " " << visit->BarID
+                << (visit->IsCheckFlag ? " 已总检" : " 未总检") << (visit->IsReCheck ? " 需复检" : "")
+                << "\n";
+    }
+    bool firstRow = true;
+    for (int i = 0; i < group.ResultList().Count(); ++i) {
+      TCheckResults* r = group.Result(i);
+      if (!r) continue;
+      const bool reCheck = r->tijianjielun == "4";
+      if (a.json) {
+        std::cout << (firstRow ? "" : ",") << "{\"ItemCode\":" << Json(r->ItemCode)
+                  << ",\"ItemName\":" << Json(r->ItemName) << ",\"ItemType\":" << r->ItemType
+                  << ",\"ResultValue\":" << Json(r->ResultValue)
+                  << ",\"Conclusion\":" << Json(r->tijianjielun) << "}";
+      } else {
+        std::cout << (r->ItemType == 0 ? "    " : "  ") << r->ItemCode << " " << r->ItemName << " "
+                  << r->ResultValue << (reCheck ? "  [复查]" : "") << "\n";
+      }
+      firstRow = false;
+    }
+    if (a.json) std::cout << "]}";
+  }
+  if (a.json) std::cout << "]}\n";
+  return 0;
+}
+
+int Propose(const Args& a, TReCheckSession& session) {
+  NeedArgs(a, 1);
+  session.Load(a.positional[0]);
+  TItem& proposed = session.Propose();
+  if (a.json) {
+    std::cout << "{\"ReCheckCodes\":" << Json(session.Engine().ReCheckCodes()) << ",\"Proposed\":[";
+    for (size_t i = 0; i < proposed.Members().size(); ++i)
+      std::cout << (i ? "," : "") << "{\"ItemCode\":" << Json(proposed.Members()[i]->ItemCode)
+                << ",\"ItemName\":" << Json(proposed.Members()[i]->ItemName) << "}";
+    std::cout << "]}\n";
+  } else {
+    std::cout << "复检项目代码：" << session.Engine().ReCheckCodes() << "\n待复检的项目：\n";
+    for (const TBaseItem* m : proposed.Members()) std::cout << "  " << m->ItemCode << " " << m->ItemName << "\n";
+  }
+  return 0;
+}
+
+int Register(const Args& a, TReCheckSession& session) {
+  NeedArgs(a, 1);
+  session.Load(a.positional[0]);
+  const std::string refusal = session.RegistrationRefusal();
+  if (!refusal.empty()) throw Exception(refusal);
+  session.Propose();
+  for (const std::string& code : a.All("--add")) {
+    if (session.Tick(code) == TReCheckSession::TPick::kUnknown) throw Exception("没有此项目: " + code);
+  }
+  for (const std::string& code : a.All("--remove")) {
+    switch (session.Untick(code)) {
+      case TReCheckSession::TPick::kProposedKept:
+        throw Exception("系统建议的复检项目不能去掉: " + code);
+      case TReCheckSession::TPick::kNotChosen:
+        throw Exception("所选项目中没有: " + code);
+      default:
+        break;
+    }
+  }
+  TTerminalNotices notices;
+  std::string barID;
+  try {
+    barID = session.Register(a.Option("--contract"), notices);
+  } catch (const std::exception& e) {
+    throw Exception(std::string("复检登记失败。\n") + e.what());
+  }
+  if (a.json) {
+    std::cout << "{\"BarID\":" << Json(barID) << ",\"Items\":" << Json(Codes(session.Engine().ProposedItems()))
+              << ",\"Warnings\":[";
+    for (size_t i = 0; i < notices.warnings.size(); ++i) std::cout << (i ? "," : "") << Json(notices.warnings[i]);
+    std::cout << "]}\n";
+  } else {
+    std::cout << barID << "\n";
+  }
+  return 0;
+}
+
+int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
+  NeedArgs(a, 1);
+  const std::string out = a.Option("--out");
+  if (out.empty()) throw UsageError{"print needs --out FILE.pdf"};
+  session.Load(a.positional[0]);
+  host.PrintService().SetOutputFile(out);
+  session.Print();
+  if (a.json)
+    std::cout << "{\"File\":" << Json(out) << "}\n";
+  else
+    std::cout << out << "\n";
+  return 0;
+}
+
+int Queries(const Args& a, host::THostWinMain& host) {
+  NeedArgs(a, 1);
+  const std::string source = a.Option("--source", "TJPersonBaseView");
+  const std::string user = host.GetCurrentUser()->UserName();
+  const std::string& verb = a.positional[0];
+  if (verb == "list") {
+    std::vector<std::string> names;
+    host.CustomQuery().ListQueries(source, user, names);
+    if (a.json) std::cout << "[";
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string sql;
+      host.CustomQuery().GetQuerySQL(source, user, names[i], sql);
+      if (a.json)
+        std::cout << (i ? "," : "") << "{\"Name\":" << Json(names[i]) << ",\"SQL\":" << Json(sql) << "}";
+      else
+        std::cout << names[i] << "\t" << sql << "\n";
+    }
+    if (a.json) std::cout << "]\n";
+    return 0;
+  }
+  if (verb == "add") {
+    NeedArgs(a, 3);
+    host.CustomQuery().SaveQuery(source, user, a.positional[1], a.positional[2]);
+    return 0;
+  }
+  if (verb == "remove") {
+    NeedArgs(a, 2);
+    if (!host.CustomQuery().RemoveQuery(source, user, a.positional[1]))
+      throw Exception("没有此查询条件: " + a.positional[1]);
+    return 0;
+  }
+  throw UsageError{"queries list|add|remove"};
+}
+
+int Run(const Args& a) {
+  if (a.command == "demo-db") {
+    NeedArgs(a, 1);
+    host::CreateDemoDatabase(a.positional[0], std::stoi(a.Option("--persons", "200")),
+                             static_cast<unsigned>(std::stoul(a.Option("--seed", "1"))));
+    std::cout << a.positional[0] << "\n";
+    return 0;
+  }
+  const std::vector<std::string> known = {"search", "show", "propose", "register", "print", "queries"};
+  bool isKnown = false;
+  for (const auto& k : known) isKnown = isKnown || k == a.command;
+  if (!isKnown) throw UsageError{"unknown command " + a.command};
+
+  TDBConnPool* pool = TDBConnPool::GetDBConnPool();
+  if (!a.db.empty())
+    pool->InitPoolWith(std::filesystem::absolute(a.db).string(), "", "", "embedded", 1, 4);
+  else
+    pool->InitPool();  // the configuration file beside the library
+  TSingleComm::Instance().SetPool(pool);
+  TIntfPtr<host::THostWinMain> host(new host::THostWinMain(*pool, a.user));
+  TSingleComm::Instance().SetWinMain(host.Get());
+  TReCheckSession session;
+  if (a.command == "search") return Search(a, session);
+  if (a.command == "show") return Show(a, session);
+  if (a.command == "propose") return Propose(a, session);
+  if (a.command == "register") return Register(a, session);
+  if (a.command == "print") return Print(a, session, *host);
+  return Queries(a, *host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("XDG_RUNTIME_DIR")) {  // Qt asks for one; a terminal session may have none
+    const std::string runtime = (std::filesystem::temp_directory_path() /
+                                 ("korva-runtime-" + std::to_string(getuid()))).string();
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
+  QGuiApplication app(argc, argv);  // fonts and the PDF writer
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const UsageError& e) {
+    std::cerr << "korva-recheck: " << e.message << "\n" << kUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+}

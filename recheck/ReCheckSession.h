@@ -1,0 +1,70 @@
+// The re-check window's workflow without widgets, written once for the command line
+// now and the Qt window later: the examinee search with the window's base
+// condition, loading by bar code, the two refusals before a registration, the
+// proposal, the item picker's rules for adding and removing items, the
+// registration, and printing the registration form.
+//
+// Owns the engine and the picker's own item objects (which a selection may hold as
+// members, so they live as long as the session). Uses the plug-in context's pool
+// and host interface.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/Notices.h"
+#include "persist/DBObjectList.h"
+#include "recheck/FullCheckResult.h"
+
+namespace korva {
+
+class IPrintService;
+class TBaseItem;
+class TItem;
+
+class TReCheckSession {
+ public:
+  static constexpr const char* kBaseFilter = "IsReCheck = 1 and FirstBarID = '' ";
+  static constexpr const char* kFormTemplate = "职业卫生体检复检登记表.pdc";
+
+  TReCheckSession();
+  ~TReCheckSession();
+  TReCheckSession(const TReCheckSession&) = delete;
+  TReCheckSession& operator=(const TReCheckSession&) = delete;
+
+  // Every first visit marked for re-check that matches `condition` (over
+  // TJPersonBaseView; empty: no further condition), into `found` (emptied first).
+  void Search(const std::string& condition, TDBObjectList& found);
+  // The saved condition `name` of the current user for the examinee search; false
+  // when the user has none of that name.
+  bool SavedCondition(const std::string& name, std::string& condition);
+
+  // Loads the examinee of a bar code (first or re-check visit).
+  void Load(const std::string& barID);
+  TFullCheckResult& Engine() const { return *engine_; }
+
+  // "没有初检登记无法复检。" or "已经进行过复检登记。" when a registration is refused,
+  // empty when it may go ahead.
+  std::string RegistrationRefusal();
+  // The proposal the registration dialog shows and edits.
+  TItem& Propose();
+
+  enum class TPick { kAdded, kAlreadyChosen, kRemoved, kProposedKept, kNotChosen, kUnknown };
+  // Ticking an item of the catalogue (by code) in the picker.
+  TPick Tick(const std::string& code);
+  // Unticking it: items the system proposed stay.
+  TPick Untick(const std::string& code);
+
+  // Registers the re-check with the current proposal; returns the new bar code.
+  std::string Register(const std::string& contractCode, INotices& notices);
+  // Prints the registration form of the last visit through the host's print service.
+  void Print();
+
+ private:
+  TBaseItem* PickerItem(const std::string& code);
+
+  std::unique_ptr<TFullCheckResult> engine_;
+  std::unique_ptr<TDBObjectList> pickerItems_;  // the picker's own catalogue rows
+};
+
+}  // namespace korva
