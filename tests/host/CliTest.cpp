@@ -1,0 +1,190 @@
+// The command-line workstation run as a program on a fresh demo database; the
+// database is checked afterwards with the sqlite3 API.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host/DemoDatabase.h"
+#include "support/SqliteFile.h"
+#include "support/TempDir.h"
+
+namespace korva {
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    demo_ = new test::TempDir;
+    host::CreateDemoDatabase(demo_->File("demo.db"), 80, 7);
+  }
+  static void TearDownTestSuite() { delete demo_; }
+  void SetUp() override {
+    // every test works on its own copy of the demo database
+    db_ = dir_.File("t.db");
+    std::ifstream src(demo_->File("demo.db"), std::ios::binary);
+    std::ofstream(db_, std::ios::binary) << src.rdbuf();
+  }
+
+  Result Run(const std::string& args) const {
+    const std::string err = dir_.File("err-" + std::to_string(counter_++) + ".txt");
+    const std::string cmd = std::string(KORVA_CLI) + " --db " + db_ + " " + args + " 2>" + err;
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream e(err);
+    std::stringstream ss;
+    ss << e.rdbuf();
+    r.err = ss.str();
+    return r;
+  }
+  std::string Q(const std::string& sql) const { return test::QueryText(db_, sql); }
+  static std::string LastLine(const std::string& out) {
+    std::string s = out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s.substr(s.find_last_of('\n') == std::string::npos ? 0 : s.find_last_of('\n') + 1);
+  }
+  // First visits waiting for a re-check that have none registered yet.
+  std::vector<std::string> Waiting() const {
+    std::vector<std::string> out;
+    std::istringstream lines(Run("search").out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const std::string bar = line.substr(0, line.find('\t'));
+      if (Q("select count(*) from TJPersonRecs where FirstBarID = '" + bar + "'") == "0")
+        out.push_back(bar);
+    }
+    return out;
+  }
+
+  static test::TempDir* demo_;
+  test::TempDir dir_;
+  std::string db_;
+  mutable int counter_ = 0;
+};
+
+test::TempDir* CliTest::demo_ = nullptr;
+
+TEST_F(CliTest, RegistrationWritesTheVisitAndASecondIsRefused) {
+  const std::vector<std::string> waiting = Waiting();
+  ASSERT_FALSE(waiting.empty());
+  const std::string first = waiting[0];
+  Result r = Run("register " + first + " --contract HT-9");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string bar = LastLine(r.out);
+  EXPECT_EQ(Q("select FirstBarID from TJPersonRecs where BarID = '" + bar + "'"), first);
+  EXPECT_EQ(Q("select ContractCode from TJPersonRecs where BarID = '" + bar + "'"), "HT-9");
+  EXPECT_EQ(Q("select RegisterMan from TJPersonRecs where BarID = '" + bar + "'"), "admin");
+  EXPECT_NE(Q("select count(*) from TJCheckResults where BarID = '" + bar + "'"), "0");
+  EXPECT_NE(Q("select count(*) from TJCharge where BarID = '" + bar + "'"), "0");
+  Result again = Run("register " + first);
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("已经进行过复检登记。"), std::string::npos) << again.err;
+  // the new visit shows as one page more
+  EXPECT_NE(Run("show " + first).out.find("== 复检 " + bar), std::string::npos);
+}
+
+TEST_F(CliTest, UnknownBarCodeAndBadUsage) {
+  Result r = Run("show NOSUCH");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("NOSUCH"), std::string::npos);
+  EXPECT_EQ(Run("frobnicate").code, 2);
+  EXPECT_EQ(Run("show").code, 2);
+  EXPECT_EQ(Run("print X").code, 2);  // no --out
+}
+
+TEST_F(CliTest, ProposedItemsCannotBeRemovedAddedOnesCan) {
+  std::string bar, proposed;
+  for (const std::string& b : Waiting()) {
+    Result p = Run("propose " + b);
+    std::istringstream lines(p.out);
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind("  ", 0) == 0) {
+        proposed = line.substr(2, line.find(' ', 2) - 2);
+        break;
+      }
+    if (!proposed.empty()) {
+      bar = b;
+      break;
+    }
+  }
+  ASSERT_FALSE(bar.empty());
+  Result refused = Run("register " + bar + " --remove " + proposed);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find(proposed), std::string::npos);
+  EXPECT_EQ(Q("select count(*) from TJPersonRecs where FirstBarID = '" + bar + "'"), "0");
+  // an item added and removed again in the same picker pass
+  const std::string extra = Q("select ItemCode from TJItem where ItemType = 1 and ItemCode not in "
+                              "(select ItemCode from TJCheckResults where BarID = '" + bar +
+                              "') order by ItemCode limit 1");
+  ASSERT_FALSE(extra.empty());
+  Result ok = Run("register " + bar + " --add " + extra + " --remove " + extra);
+  ASSERT_EQ(ok.code, 0) << ok.err;
+  const std::string newBar = LastLine(ok.out);
+  EXPECT_EQ(Q("select count(*) from TJCheckResults where BarID = '" + newBar + "' and ItemCode = '" +
+              extra + "'"),
+            "0");
+}
+
+TEST_F(CliTest, TwoRegistrationsAtOnceGetTwoBarCodes) {
+  const std::vector<std::string> waiting = Waiting();
+  ASSERT_GE(waiting.size(), 2u);
+  Result a, b;
+  std::thread ta([&] { a = Run("register " + waiting[0]); });
+  std::thread tb([&] { b = Run("register " + waiting[1]); });
+  ta.join();
+  tb.join();
+  ASSERT_EQ(a.code, 0) << a.err;
+  ASSERT_EQ(b.code, 0) << b.err;
+  EXPECT_NE(LastLine(a.out), LastLine(b.out));
+}
+
+TEST_F(CliTest, PrintsTheFormAsPdf) {
+  const std::string bar = Waiting().at(0);
+  const std::string pdf = dir_.File("form.pdf");
+  Result r = Run("print " + bar + " --out " + pdf);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream f(pdf, std::ios::binary);
+  char head[5] = {};
+  f.read(head, 4);
+  EXPECT_STREQ(head, "%PDF");
+  FILE* p = popen(("pdftotext " + pdf + " -").c_str(), "r");
+  std::string text;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
+  pclose(p);
+  EXPECT_NE(text.find(bar), std::string::npos);
+  EXPECT_NE(text.find(Q("select Name from TJPersonRecs where BarID = '" + bar + "'")),
+            std::string::npos);
+}
+
+TEST_F(CliTest, SavedConditionsPerUser) {
+  EXPECT_EQ(Run("queries add 男性 \"Sex = '男'\"").code, 0);
+  Result list = Run("queries list");
+  EXPECT_NE(list.out.find("男性\tSex = '男'"), std::string::npos);
+  Result nurse = Run("--user nurse queries list");
+  EXPECT_EQ(nurse.out.find("男性"), std::string::npos);
+  Result found = Run("search --query 男性");
+  ASSERT_EQ(found.code, 0) << found.err;
+  EXPECT_EQ(found.out.find("\t女\t"), std::string::npos);
+  EXPECT_EQ(Run("queries remove 男性").code, 0);
+  EXPECT_EQ(Run("queries remove 男性").code, 1);
+  EXPECT_EQ(Run("--user nobody search").code, 1);
+}
+
+}  // namespace
+}  // namespace korva
