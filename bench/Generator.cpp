@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/EmbeddedSchema.h"
+#include "db/SqliteWriter.h"
 #include "records/JpegImage.h"
 
 namespace korva::bench {
@@ -36,57 +37,9 @@ class TRandom {
   std::uint64_t state_;
 };
 
-void Check(sqlite3* db, int rc, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-void Exec(sqlite3* db, const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "sqlite3_exec failed";
-    sqlite3_free(error);
-    throw std::runtime_error(message + " [" + sql.substr(0, 80) + "]");
-  }
-}
-
-// One prepared insert; values bound in column order, then Run.
-class TInsert {
- public:
-  TInsert(sqlite3* db, const std::string& sql) : db_(db) {
-    Check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr), sql.c_str());
-  }
-  ~TInsert() { sqlite3_finalize(st_); }
-  TInsert(const TInsert&) = delete;
-  TInsert& operator=(const TInsert&) = delete;
-
-  TInsert& Text(const std::string& v) {
-    sqlite3_bind_text(st_, ++col_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  TInsert& Int(long long v) {
-    sqlite3_bind_int64(st_, ++col_, v);
-    return *this;
-  }
-  TInsert& Real(double v) {
-    sqlite3_bind_double(st_, ++col_, v);
-    return *this;
-  }
-  TInsert& Blob(const std::vector<unsigned char>& v) {
-    sqlite3_bind_blob(st_, ++col_, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-    return *this;
-  }
-  void Run() {
-    Check(db_, sqlite3_step(st_), sqlite3_sql(st_));
-    sqlite3_reset(st_);
-    col_ = 0;
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* st_ = nullptr;
-  int col_ = 0;
-};
+using sqlitewriter::Check;
+using sqlitewriter::Exec;
+using sqlitewriter::TInsert;
 
 const char* const kChargeTypes[] = {"化验费", "检查费", "放射费", "超声费", "心电费", "五官费"};
 const char* const kCareers[] = {"上岗前", "在岗期间", "离岗时"};
