@@ -25,6 +25,8 @@
 #include "records/CheckUpPerson.h"
 #include "records/Photo.h"
 #include "recheck/ReCheckSession.h"
+#include "recheck/ReItemSet.h"
+#include "recheck/RuleSetup.h"
 
 namespace {
 
@@ -38,7 +40,9 @@ const char* kUsage =
     "  propose BARID\n"
     "  register BARID [--contract CODE] [--add CODE]... [--remove CODE]...\n"
     "  print BARID --out FILE.pdf\n"
-    "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n";
+    "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n"
+    "  rules list | add ITEMNAME [--pri N] [--process TEXT] | edit ITEMNAME [--pri N]\n"
+    "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n";
 
 struct UsageError {
   std::string message;
@@ -65,7 +69,7 @@ Args Parse(int argc, char** argv) {
   Args a;
   const std::vector<std::string> valued = {"--db", "--user", "--persons", "--seed", "--query",
                                            "--where", "--contract", "--add", "--remove", "--out",
-                                           "--source"};
+                                           "--source", "--pri", "--process"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") {
@@ -326,6 +330,53 @@ int Queries(const Args& a, host::THostWinMain& host) {
   throw UsageError{"queries list|add|remove"};
 }
 
+// The rule setup window's buttons; the outcome's message is what the window shows.
+int Rules(const Args& a) {
+  NeedArgs(a, 1);
+  TReItemSet set(*TSingleComm::Instance().Pool());
+  TRuleSetup setup(set);
+  setup.Show();
+  const std::string& verb = a.positional[0];
+  auto finish = [&](const TRuleOutcome& outcome) {
+    if (!outcome.ok) throw Exception(outcome.message);
+    if (!outcome.message.empty()) std::cout << outcome.message << "\n";
+    return 0;
+  };
+  if (verb == "list") {
+    if (a.json) std::cout << "[";
+    bool firstRule = true;
+    for (const TRuleNode& node : setup.RuleTree()) {
+      const TReCheckItemRecord* rule = setup.SelectRule(node.ItemName);
+      if (!rule) continue;
+      if (a.json)
+        std::cout << (firstRule ? "" : ",") << "{\"Item\":" << Json(node.ItemName)
+                  << ",\"PRI\":" << rule->PRI << ",\"Codes\":" << Json(rule->reCheckItemcodes)
+                  << ",\"Items\":" << Json(rule->CheckItemNames) << "}";
+      else
+        std::cout << node.ItemName << "\tPRI " << rule->PRI << "\t" << rule->reCheckItemcodes << "\t"
+                  << rule->CheckItemNames << "\n";
+      firstRule = false;
+    }
+    if (a.json) std::cout << "]\n";
+    return 0;
+  }
+  NeedArgs(a, 2);
+  const std::string& item = a.positional[1];
+  if (verb == "add") return finish(setup.AddRule(item, a.Option("--process"), a.Option("--pri", "0")));
+  const TReCheckItemRecord* rule = setup.SelectRule(item);
+  if (!rule) throw Exception("没有此项目的复检设置: " + item);
+  if (verb == "edit")
+    return finish(setup.EditRule(item, item, a.Option("--process", rule->ProcessName),
+                                 a.Option("--pri", std::to_string(rule->PRI))));
+  if (verb == "delete") return finish(setup.DeleteRule(item));
+  if (verb == "set-items") {
+    std::string codes;
+    for (size_t i = 2; i < a.positional.size(); ++i) codes += a.positional[i] + ";";
+    return finish(setup.SaveItems(item, codes));
+  }
+  throw UsageError{"rules list|add|edit|delete|set-items"};
+}
+
 int Run(const Args& a) {
   if (a.command == "demo-db") {
     NeedArgs(a, 1);
@@ -334,7 +385,7 @@ int Run(const Args& a) {
     std::cout << a.positional[0] << "\n";
     return 0;
   }
-  const std::vector<std::string> known = {"search", "show", "propose", "register", "print", "queries"};
+  const std::vector<std::string> known = {"search", "show", "propose", "register", "print", "queries", "rules"};
   bool isKnown = false;
   for (const auto& k : known) isKnown = isKnown || k == a.command;
   if (!isKnown) throw UsageError{"unknown command " + a.command};
@@ -353,6 +404,7 @@ int Run(const Args& a) {
   if (a.command == "propose") return Propose(a, session);
   if (a.command == "register") return Register(a, session);
   if (a.command == "print") return Print(a, session, *host);
+  if (a.command == "rules") return Rules(a);
   return Queries(a, *host);
 }
 

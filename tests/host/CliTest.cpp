@@ -186,5 +186,33 @@ TEST_F(CliTest, SavedConditionsPerUser) {
   EXPECT_EQ(Run("--user nobody search").code, 1);
 }
 
+TEST_F(CliTest, RuleSetup) {
+  const std::string item = Q("select ItemName from TJItem where ItemType = 1 and ItemCode not in "
+                             "(select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
+                             "from TJReCheckItemRecords) order by ItemCode limit 1");
+  ASSERT_FALSE(item.empty());
+  const std::string code = Q("select ItemCode from TJItem where ItemName = '" + item + "'");
+  Result added = Run("rules add " + item + " --pri 2");
+  ASSERT_EQ(added.code, 0) << added.err;
+  EXPECT_EQ(Q("select PRI from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"), "2");
+  Result twice = Run("rules add " + item);
+  EXPECT_EQ(twice.code, 1);
+  EXPECT_NE(twice.err.find("已有此项目对应记录，不能重复添加！"), std::string::npos);
+  const std::string single = Q("select ItemCode from TJItem where ItemType = 0 and "
+                               "IsHaveExamProcess = 1 order by ItemCode limit 1");
+  Result saved = Run("rules set-items " + item + " " + single);
+  ASSERT_EQ(saved.code, 0) << saved.err;
+  EXPECT_NE(saved.out.find("保存成功!"), std::string::npos);
+  EXPECT_EQ(Q("select CheckItemNames from TJReCheckItemRecords where reCheckItemcodes = '" + code +
+              ";'"),
+            single + ";");
+  EXPECT_EQ(Run("rules edit " + item + " --pri 7").code, 0);
+  EXPECT_EQ(Q("select PRI from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"), "7");
+  EXPECT_EQ(Run("rules delete " + item).code, 0);
+  EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
+            "0");
+  EXPECT_EQ(Run("rules delete " + item).code, 1);
+}
+
 }  // namespace
 }  // namespace korva
