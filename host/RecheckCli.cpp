@@ -319,12 +319,14 @@ int Queries(const Args& a, host::THostWinMain& host) {
   if (verb == "add") {
     NeedArgs(a, 3);
     host.CustomQuery().SaveQuery(source, user, a.positional[1], a.positional[2]);
+    if (a.json) std::cout << "{\"Saved\":" << Json(a.positional[1]) << "}\n";
     return 0;
   }
   if (verb == "remove") {
     NeedArgs(a, 2);
     if (!host.CustomQuery().RemoveQuery(source, user, a.positional[1]))
       throw Exception("没有此查询条件: " + a.positional[1]);
+    if (a.json) std::cout << "{\"Removed\":" << Json(a.positional[1]) << "}\n";
     return 0;
   }
   throw UsageError{"queries list|add|remove"};
@@ -339,7 +341,10 @@ int Rules(const Args& a) {
   const std::string& verb = a.positional[0];
   auto finish = [&](const TRuleOutcome& outcome) {
     if (!outcome.ok) throw Exception(outcome.message);
-    if (!outcome.message.empty()) std::cout << outcome.message << "\n";
+    if (a.json)
+      std::cout << "{\"Message\":" << Json(outcome.message) << "}\n";
+    else if (!outcome.message.empty())
+      std::cout << outcome.message << "\n";
     return 0;
   };
   if (verb == "list") {
@@ -382,7 +387,10 @@ int Run(const Args& a) {
     NeedArgs(a, 1);
     host::CreateDemoDatabase(a.positional[0], std::stoi(a.Option("--persons", "200")),
                              static_cast<unsigned>(std::stoul(a.Option("--seed", "1"))));
-    std::cout << a.positional[0] << "\n";
+    if (a.json)
+      std::cout << "{\"File\":" << Json(a.positional[0]) << "}\n";
+    else
+      std::cout << a.positional[0] << "\n";
     return 0;
   }
   const std::vector<std::string> known = {"search", "show", "propose", "register", "print", "queries", "rules"};
