@@ -23,6 +23,7 @@
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
+#include "records/Dict.h"
 #include "records/Photo.h"
 #include "recheck/ReCheckSession.h"
 #include "recheck/ReItemSet.h"
@@ -168,8 +169,26 @@ int Search(const Args& a, TReCheckSession& session) {
   return 0;
 }
 
+// Conclusion codes and their names: the dictionary group "06".
+std::map<std::string, std::string> Conclusions() {
+  std::map<std::string, std::string> names;
+  TDict reader(*TSingleComm::Instance().Pool());
+  TDBObjectList entries;
+  reader.LoadList("ParentDictID = '06'", entries, -1);
+  for (int i = 0; i < entries.Count(); ++i) {
+    auto* d = entries.ItemAs<TDict>(i);
+    names.emplace(d->Value, d->DictName);
+  }
+  return names;
+}
+
 int Show(const Args& a, TReCheckSession& session) {
   NeedArgs(a, 1);
+  const std::map<std::string, std::string> conclusions = Conclusions();
+  auto conclusionName = [&](const std::string& code) {
+    auto it = conclusions.find(code);
+    return it == conclusions.end() ? code : it->second;
+  };
   session.Load(a.positional[0]);
   TFullCheckResult& engine = session.Engine();
   TCheckUpPerson& first = engine.FirstVisit();
@@ -215,10 +234,13 @@ int Show(const Args& a, TReCheckSession& session) {
         std::cout << (firstRow ? "" : ",") << "{\"ItemCode\":" << Json(r->ItemCode)
                   << ",\"ItemName\":" << Json(r->ItemName) << ",\"ItemType\":" << r->ItemType
                   << ",\"ResultValue\":" << Json(r->ResultValue)
-                  << ",\"Conclusion\":" << Json(r->tijianjielun) << "}";
+                  << ",\"Conclusion\":" << Json(r->tijianjielun)
+                  << ",\"ConclusionName\":" << Json(conclusionName(r->tijianjielun)) << "}";
       } else {
         std::cout << (r->ItemType == 0 ? "    " : "  ") << r->ItemCode << " " << r->ItemName << " "
-                  << r->ResultValue << (reCheck ? "  [复查]" : "") << "\n";
+                  << r->ResultValue
+                  << (r->tijianjielun.empty() ? "" : "  " + conclusionName(r->tijianjielun))
+                  << (reCheck ? "  <<< 需复查" : "") << "\n";
       }
       firstRow = false;
     }
