@@ -41,6 +41,23 @@ bool ParseReal(std::string_view text, double& out) {
   return res.ec == std::errc() && res.ptr == e && std::isfinite(out);
 }
 
+// A null, integer or float cell as a number (null is 0); false for text and blobs.
+bool NumberOf(const TValue& v, double& out) {
+  switch (v.kind) {
+    case TValue::Kind::Null:
+      out = 0;
+      return true;
+    case TValue::Kind::Integer:
+      out = static_cast<double>(v.integer);
+      return true;
+    case TValue::Kind::Float:
+      out = v.real;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 const std::string& TField::FieldName() const { return dataSet_->FieldNameAt(index_); }
@@ -91,41 +108,19 @@ std::int32_t TField::AsInteger() const {
 
 double TField::AsFloat() const {
   const TValue& v = Value();
-  switch (v.kind) {
-    case TValue::Kind::Null:
-      return 0;
-    case TValue::Kind::Integer:
-      return static_cast<double>(v.integer);
-    case TValue::Kind::Float:
-      return v.real;
-    case TValue::Kind::Text:
-    case TValue::Kind::Blob: {
-      double d = 0;
-      if (ParseReal(v.text, d)) return d;
-      throw EConvertError("'" + v.text + "' is not a valid floating point value");
-    }
-  }
-  return 0;
+  double d = 0;
+  if (NumberOf(v, d)) return d;
+  if (ParseReal(v.text, d)) return d;
+  throw EConvertError("'" + v.text + "' is not a valid floating point value");
 }
 
 TDateTime TField::AsDateTime() const {
   const TValue& v = Value();
-  switch (v.kind) {
-    case TValue::Kind::Null:
-      return 0;
-    case TValue::Kind::Integer:
-      return static_cast<double>(v.integer);
-    case TValue::Kind::Float:
-      return v.real;
-    case TValue::Kind::Text:
-    case TValue::Kind::Blob: {
-      if (Trim(v.text).empty()) return 0;
-      TDateTime d = 0;
-      if (TryParseDateTime(v.text, d)) return d;
-      throw EConvertError("'" + v.text + "' is not a valid date and time");
-    }
-  }
-  return 0;
+  TDateTime d = 0;
+  if (NumberOf(v, d)) return d;
+  if (Trim(v.text).empty()) return 0;
+  if (TryParseDateTime(v.text, d)) return d;
+  throw EConvertError("'" + v.text + "' is not a valid date and time");
 }
 
 bool TField::AsBoolean() const {
