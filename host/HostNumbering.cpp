@@ -21,9 +21,9 @@ std::string FormatNumberDate(TDateTime when, const std::string& format) {
     const char* text;
     int value, width;
   };
-  const Token tokens[] = {{"yyyy", parts.year, 4},  {"yy", parts.year % 100, 2},
-                          {"MM", parts.month, 2},   {"dd", parts.day, 2},
-                          {"HH", parts.hour, 2},    {"mm", parts.minute, 2},
+  const Token tokens[] = {{"yyyy", parts.year, 4}, {"yy", parts.year % 100, 2},
+                          {"MM", parts.month, 2},  {"dd", parts.day, 2},
+                          {"HH", parts.hour, 2},   {"mm", parts.minute, 2},
                           {"ss", parts.second, 2}};
   std::string out;
   for (size_t i = 0; i < format.size();) {
@@ -62,9 +62,10 @@ int THostSeqCounter::Insert() {
 }
 
 int THostSeqCounter::Update() {
-  db_->ExecSQL(FormatSQL("update HostSeqCounters set CounterValue = case when CounterValue > "
-                         "%d then CounterValue else %d end where CounterMask = '%s'",
-                         value_, value_, mask_));
+  db_->ExecSQL(
+      FormatSQL("update HostSeqCounters set CounterValue = case when CounterValue > "
+                "%d then CounterValue else %d end where CounterMask = '%s'",
+                value_, value_, mask_));
   return 0;
 }
 
@@ -72,15 +73,27 @@ void THostSeqCounter::BeginTrans() { db_->BeginTrans(); }
 void THostSeqCounter::CommitTrans() { db_->CommitTrans(); }
 void THostSeqCounter::RollbackTrans() { db_->RollbackTrans(); }
 
+void THostSeqCounter::Increment() {
+  db_->ExecSQL(FormatSQL(
+      "update HostSeqCounters set CounterValue = CounterValue + 1 where CounterMask = '%s'",
+      mask_));
+}
+
 int THostSeqCounter::Reserve(const std::string& mask) {
   mask_ = mask;
+  // Increment first, read back second: the update takes the row's write lock on every
+  // engine, so no other workstation can read the same value before this one commits.
   InTransaction(*db_, [&] {
-    const bool exists = Find() == 0;
-    value_ = exists ? value_ + 1 : 1;
-    if (exists)
-      Update();
-    else
+    Increment();
+    if (Find() == 0) return;
+    value_ = 1;
+    try {
       Insert();
+    } catch (const Exception&) {
+      // Another workstation created the counter of this mask first: count on from it.
+      Increment();
+      if (Find() != 0) throw;
+    }
   });
   return value_;
 }
@@ -105,8 +118,7 @@ std::string THostNumberField::CalcText() {
     case kDateField:
       return FormatNumberDate(clock_(), def_.format);
     case kSeqField:
-      if (mask_.empty())
-        throw EHostError(Format("Sequence field %d has no mask", def_.position));
+      if (mask_.empty()) throw EHostError(Format("Sequence field %d has no mask", def_.position));
       seqValue_ = counter_->Reserve(mask_);
       return Padded(*seqValue_, def_.fieldLength);
     default:
@@ -131,10 +143,10 @@ std::unique_ptr<THostNumberingRule> THostNumberingRule::Load(TBaseDBConnPool& po
   if (!known) return rule;
 
   std::vector<TNumberFieldDef> defs;
-  rows = db->OpenSQL(Format(
-      "select Position, CalcOrder, FieldLength, FieldKind, FieldFormat, MaskPositions "
-      "from HostNumberFields where RuleNo = %d order by Position",
-      ruleNo));
+  rows = db->OpenSQL(
+      Format("select Position, CalcOrder, FieldLength, FieldKind, FieldFormat, MaskPositions "
+             "from HostNumberFields where RuleNo = %d order by Position",
+             ruleNo));
   for (; !rows->Eof(); rows->Next()) {
     TNumberFieldDef def;
     def.position = rows->FieldByName("Position").AsInteger();

@@ -56,6 +56,9 @@ class THostSeqCounter : public ISeqCounter {
   int Reserve(const std::string& mask);
 
  private:
+  // Adds one to the stored counter of the mask, if there is one.
+  void Increment();
+
   TIntfPtr<IDBOperator> db_;
   std::string mask_;
   int value_ = 0;
@@ -67,8 +70,8 @@ struct TNumberFieldDef {
   int calcOrder = 0;
   int fieldLength = 0;
   int fieldKind = kFixedTextField;
-  std::string format;                // fixed text, or the date format
-  std::vector<int> maskPositions;    // sequence fields: positions the mask keeps
+  std::string format;              // fixed text, or the date format
+  std::vector<int> maskPositions;  // sequence fields: positions the mask keeps
 };
 
 class THostNumberField : public INumberField {

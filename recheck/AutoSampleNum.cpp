@@ -2,6 +2,7 @@
 
 #include "catalogue/SampleType.h"
 #include "catalogue/Samples.h"
+#include "common/Exceptions.h"
 
 namespace korva {
 
@@ -12,9 +13,13 @@ TAutoSampleNum::TAutoSampleNum(TBaseDBConnPool& pool)
 
 TAutoSampleNum::~TAutoSampleNum() = default;
 
-void TAutoSampleNum::GetBloodSampleID(const std::string& barID, int testID,
-                                      std::string& sampleID) {
-  const int typeID = TSampleType::Instance().FindSampleTypeID("采血");
+void TAutoSampleNum::GetBloodSampleID(const std::string& barID, int testID, std::string& sampleID) {
+  int typeID = 0;
+  try {
+    typeID = TSampleType::Instance().FindSampleTypeID("采血");
+  } catch (const Exception&) {
+    RethrowWithPrefix("样本类型“采血”：");  // say which type is missing
+  }
   samples_->FindLatestSampleID(barID, testID, sampleID, typeID);
 }
 

@@ -6,21 +6,21 @@
 #include "catalogue/ItemCharge.h"
 #include "catalogue/ItemSelection.h"
 #include "catalogue/ReCheckItemRecord.h"
+#include "common/DateTime.h"
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "common/Strings.h"
-#include "common/DateTime.h"
 #include "persist/DBObject.h"
 #include "persist/Numbering.h"
-#include "records/ChargeProxy.h"
-#include "records/CheckResultsProxy.h"
-#include "records/JpegImage.h"
-#include "records/Photo.h"
-#include "recheck/GetVideo.h"
 #include "plugin/SingleComm.h"
+#include "recheck/GetVideo.h"
+#include "records/ChargeProxy.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
+#include "records/CheckResultsProxy.h"
 #include "records/CheckUpPerson.h"
+#include "records/JpegImage.h"
+#include "records/Photo.h"
 
 namespace korva {
 namespace {
@@ -145,7 +145,14 @@ void TFullCheckResult::Load(const std::string& condition) {
     for (TBaseDBObject* visit : *reCheckVisits_) AddGroup(*static_cast<TCheckUpPerson*>(visit));
   }
   if (groups_.empty()) {
-    reCheckItems_->ClearMembers();
+    // Nothing of the previous examinee may answer for this one.
+    const std::string orphanOf = firstVisit_->FirstBarID;
+    const bool orphan = !firstVisit_->BarID.empty() && !orphanOf.empty();
+    firstVisit_ = std::make_unique<TCheckUpPerson>(SharedPool());
+    RebuildSelection(*reCheckItems_, "");
+    proposalText_.clear();
+    RebuildSelection(*proposedItems_, "");
+    if (orphan) throw Exception("没有找到初检记录: BarID = " + QuotedSql(orphanOf));
     throw Exception("没有找到体检记录: " + condition);
   }
   DeriveReCheckCodes();
@@ -210,17 +217,17 @@ TNameValueList TFullCheckResult::GetHazardItemFlags(const std::string& hazardNam
   std::vector<std::string> parts = SplitList(names, ';');
   if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
   std::string hazardList;
-  for (const std::string& name : parts) hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  for (const std::string& name : parts)
+    hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
   const std::string career = QuotedSql(careerName);
 
   TNameValueList flags;
   TQuery q;
   for (const auto& code : q.Column("select ItemCode from TJItem where ItemType = 1", "ItemCode"))
     flags.Add(code, "0");
-  for (const auto& code :
-       q.Column("select ItemCode from TJHazardCheckItem where HazardName in (" + hazardList +
-                    ") and CareerName = " + career,
-                "ItemCode"))
+  for (const auto& code : q.Column("select ItemCode from TJHazardCheckItem where HazardName in (" +
+                                       hazardList + ") and CareerName = " + career,
+                                   "ItemCode"))
     flags.SetValue(code, "2");
   for (const auto& code : q.Column(
            " select a.ItemCode from TJItem a INNER JOIN TJItem b on   b.ItemsString like '%%' + "
@@ -247,8 +254,7 @@ int FlagValue(const std::string& code, const std::string& flag) {
 
 }  // namespace
 
-std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode,
-                                              INotices& notices) {
+std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, INotices& notices) {
   if (groups_.empty()) throw Exception("没有初检登记无法复检。");
   // 1. The new visit, a copy of the first one.
   auto visit = std::make_unique<TCheckUpPerson>(SharedPool());
@@ -284,7 +290,8 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode,
     auto* row = static_cast<TCheckResults*>(object);
     row->BarID = barID;
     row->TestID = visit->TestID;
-    if (row->ItemType == 1) row->ItemMustCheck = FlagValue(row->ItemCode, flags.Value(row->ItemCode));
+    if (row->ItemType == 1)
+      row->ItemMustCheck = FlagValue(row->ItemCode, flags.Value(row->ItemCode));
   }
   visit->SetResults(manager.Results);
   visit->ResultHolder().SetNotices(&notices);
@@ -299,6 +306,11 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode,
   IDBOperator& op = visit->Operator();
   op.BeginTrans();
   try {
+    // A counter behind the stored visits (imported data, a reset) must not turn the
+    // insert of the new visit into an update of someone else's.
+    if (visit->Exists(barID) == 0)
+      throw EBusinessException("条码号 " + barID +
+                               " 已被其他体检记录使用，请检查条码编号规则的计数。");
     visit->SaveAll();
     for (TBaseDBObject* charge : visit->ChargeHolder().Charges)
       static_cast<TCharge*>(charge)->Insert(false);
@@ -308,8 +320,11 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode,
       if (op.GetInTransaction()) op.RollbackTrans();
     } catch (...) {  // the save's failure is what the caller must hear of
     }
+    visit->ResultHolder().SetNotices(nullptr);
     throw;
   }
+  // The caller's notices do not outlive this call; the kept record must not point at them.
+  visit->ResultHolder().SetNotices(nullptr);
 
   // 13. The new visit's group; the engine keeps the record as long as the group.
   TCheckUpPerson& kept = *visit;

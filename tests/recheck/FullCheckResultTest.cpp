@@ -1,9 +1,8 @@
-#include "recheck/FullCheckResult.h"
-
 #include <gtest/gtest.h>
 
 #include "catalogue/Item.h"
 #include "common/Exceptions.h"
+#include "recheck/FullCheckResult.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
@@ -42,20 +41,37 @@ TEST_F(FullCheckResultTest, LoadsFirstVisitAndReChecksInTestIDOrder) {
 TEST_F(FullCheckResultTest, NothingFoundLeavesTheEngineEmpty) {
   TFullCheckResult engine;
   engine.Load("BarID = 'B0'");
+  engine.ProposeReCheckItems();
+  ASSERT_FALSE(engine.ProposalText().empty());
+  auto expectEmpty = [&](const char* when) {
+    EXPECT_EQ(engine.GroupCount(), 0) << when;
+    EXPECT_THROW(engine.LastVisit(), Exception) << when;
+    EXPECT_THROW(engine.GroupKey(0), Exception) << when;
+    EXPECT_THROW(engine.GroupByKey("0"), Exception) << when;
+    // nothing of the examinee loaded before answers for the one not found
+    EXPECT_EQ(engine.FirstVisit().BarID, "") << when;
+    EXPECT_EQ(engine.ReCheckCodes(), "") << when;
+    EXPECT_EQ(engine.ReCheckItems().MemberCount(), 0) << when;
+    EXPECT_EQ(engine.ProposedItems().MemberCount(), 0) << when;
+    EXPECT_EQ(engine.ProposalText(), "") << when;
+  };
   EXPECT_THROW(engine.Load("BarID = 'nobody'"), Exception);
-  EXPECT_EQ(engine.GroupCount(), 0);
-  EXPECT_THROW(engine.LastVisit(), Exception);
-  EXPECT_THROW(engine.GroupKey(0), Exception);
-  EXPECT_THROW(engine.GroupByKey("0"), Exception);
-  // a re-check visit whose first visit is gone
+  expectEmpty("unknown bar code");
+  // a re-check visit whose first visit is gone: the message names the missing one
   Exec("delete from TJPersonRecs where BarID = 'B0'");
-  EXPECT_THROW(engine.Load("BarID = 'B1'"), Exception);
-  EXPECT_EQ(engine.GroupCount(), 0);
+  try {
+    engine.Load("BarID = 'B1'");
+    ADD_FAILURE() << "an orphaned re-check visit loaded";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("'B0'"), std::string::npos) << e.what();
+  }
+  expectEmpty("orphaned re-check visit");
 }
 
 TEST_F(FullCheckResultTest, DuplicateTestIDsGiveTwoGroupsWithOneKey) {
-  Exec("insert into TJPersonRecs(BarID, Name, FirstBarID, TestID, IsCheckFlag) values "
-       "('B2b', 'x', 'B0', 2, 1)");
+  Exec(
+      "insert into TJPersonRecs(BarID, Name, FirstBarID, TestID, IsCheckFlag) values "
+      "('B2b', 'x', 'B0', 2, 1)");
   TFullCheckResult engine;
   engine.Load("BarID = 'B0'");
   EXPECT_EQ(Keys(engine), (std::vector<std::string>{"0", "1", "2", "2"}));
@@ -112,8 +128,8 @@ TEST_F(FullCheckResultTest, ProposalFromRules) {
     std::string expected;
   } cases[] = {
       {"no rule keeps the codes", "", "100001;000103;"},
-      {"lowest PRI wins",
-       "('low', '100003;', '100001;', 1), ('high', '100002;', '100001;', 5)", "100003;000103;"},
+      {"lowest PRI wins", "('low', '100003;', '100001;', 1), ('high', '100002;', '100001;', 5)",
+       "100003;000103;"},
       {"overlapping items once, where first added",
        "('a', '100003;100002;', '100001;', 1), ('b', '100002;000107;', '000103;', 1)",
        "100003;100002;000107;"},
@@ -121,14 +137,14 @@ TEST_F(FullCheckResultTest, ProposalFromRules) {
        "('a', '000103;', '100001;', 1)", "000103;000103;"},
       {"rules without items give the codes unchanged",
        "('a', '', '100001;', 1), ('b', '', '000103;', 1)", "100001;000103;"},
-      {"substring match of the rule's codes", "('a', '100002;', 'x000103;y', 1)",
-       "100001;100002;"},
+      {"substring match of the rule's codes", "('a', '100002;', 'x000103;y', 1)", "100001;100002;"},
   };
   for (const auto& c : cases) {
     Exec("delete from TJReCheckItemRecords");
     if (*c.rules)
       Exec(std::string("insert into TJReCheckItemRecords(ProcessName, CheckItemNames, "
-                       "reCheckItemcodes, PRI) values ") + c.rules);
+                       "reCheckItemcodes, PRI) values ") +
+           c.rules);
     TFullCheckResult engine;
     engine.Load("BarID = 'B0'");
     engine.ProposeReCheckItems();
@@ -137,8 +153,9 @@ TEST_F(FullCheckResultTest, ProposalFromRules) {
 }
 
 TEST_F(FullCheckResultTest, ProposedItemsAreTheProposalExpanded) {
-  Exec("insert into TJReCheckItemRecords(ProcessName, CheckItemNames, reCheckItemcodes, PRI) "
-       "values ('a', '100003;000103;', '100001;', 1)");
+  Exec(
+      "insert into TJReCheckItemRecords(ProcessName, CheckItemNames, reCheckItemcodes, PRI) "
+      "values ('a', '100003;000103;', '100001;', 1)");
   TFullCheckResult engine;
   engine.Load("BarID = 'B0'");
   TItem& proposed = engine.ProposeReCheckItems();

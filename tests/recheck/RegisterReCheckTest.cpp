@@ -9,11 +9,11 @@
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "persist/NumberingRule.h"
+#include "recheck/FullCheckResult.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckUpPerson.h"
 #include "records/JpegImage.h"
 #include "records/Photo.h"
-#include "recheck/FullCheckResult.h"
 #include "support/RecheckFixture.h"
 #include "support/TestHost.h"
 
@@ -24,9 +24,10 @@ class RegisterReCheckTest : public test::RecheckTest {
  protected:
   void SetUp() override {
     RecheckTest::SetUp();
-    Exec("insert into TJSampleType(SampleTypeID, SampleTypeName) values (1, '采血');"
-         "insert into TJItem(ItemID, ItemCode, ItemName, ItemType, IsHaveExamProcess, "
-         "DispOrder, ChargeType, UnitPrice) values (9, '000109', '问诊', 0, 0, 9, '', 5);");
+    Exec(
+        "insert into TJSampleType(SampleTypeID, SampleTypeName) values (1, '采血');"
+        "insert into TJItem(ItemID, ItemCode, ItemName, ItemType, IsHaveExamProcess, "
+        "DispOrder, ChargeType, UnitPrice) values (9, '000109', '问诊', 0, 0, 9, '', 5);");
     rule_.Fixed(1, 1, "R");
     rule_.Sequence(2, 2, 4, store_, {1});
     host_ = new test::TestHost;
@@ -94,14 +95,17 @@ TEST_F(RegisterReCheckTest, ResultRowsOfTheSelection) {
   Prepare(engine, "900001;100002;000101;000109;");
   const std::string bar = engine.RegisterReCheck("", notices_);
   EXPECT_EQ(Query("select group_concat(ItemCode, ';') from (select ItemCode from TJCheckResults "
-                  "where BarID = '" + bar + "' order by ItemCode)"),
+                  "where BarID = '" +
+                  bar + "' order by ItemCode)"),
             "000101;000102;000103;000104;100001;100002");
   EXPECT_EQ(Count("TJCheckResults", "BarID = '" + bar + "' and TestID <> 3"), 0);
+  EXPECT_EQ(Column("SelItemCodes", bar), "900001;100002;000101;000109;");
 }
 
 TEST_F(RegisterReCheckTest, CombinedItemsFlaggedFromTheHazards) {
-  Exec("insert into TJHazardCheckItem values ('噪声', '在岗期间', '100002'),"
-       "('苯', '在岗期间', '900001')");
+  Exec(
+      "insert into TJHazardCheckItem values ('噪声', '在岗期间', '100002'),"
+      "('苯', '在岗期间', '900001')");
   TFullCheckResult engine;
   Prepare(engine, "100001;100002;100003;000107;");
   const std::string bar = engine.RegisterReCheck("", notices_);
@@ -140,8 +144,9 @@ TEST_F(RegisterReCheckTest, ChargesPerTypeWithAWarningForItemsWithoutOne) {
 }
 
 TEST_F(RegisterReCheckTest, AFailingResultInsertLeavesNothingButTheCounter) {
-  Exec("create trigger refuse before insert on TJCheckResults when new.ItemCode = '000102' "
-       "begin select raise(abort, 'refused'); end;");
+  Exec(
+      "create trigger refuse before insert on TJCheckResults when new.ItemCode = '000102' "
+      "begin select raise(abort, 'refused'); end;");
   TFullCheckResult engine;
   Prepare(engine, "100001;100002;");
   EXPECT_ANY_THROW(engine.RegisterReCheck("", notices_));
@@ -156,6 +161,45 @@ TEST_F(RegisterReCheckTest, AFailingResultInsertLeavesNothingButTheCounter) {
   EXPECT_EQ(engine.RegisterReCheck("", notices_), "R0002");
 }
 
+TEST_F(RegisterReCheckTest, AFailingChargeInsertRollsEverythingBack) {
+  Exec(
+      "create trigger refuse before insert on TJCharge when new.ItemName = '检查费' "
+      "begin select raise(abort, 'refused'); end;");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;100002;");
+  EXPECT_ANY_THROW(engine.RegisterReCheck("", notices_));
+  EXPECT_EQ(Count("TJPersonRecs", "FirstBarID = 'B0' and TestID = 3"), 0);
+  EXPECT_EQ(Count("TJCheckResults", "TestID = 3"), 0);
+  EXPECT_EQ(Count("TJCharge"), 0);
+  EXPECT_EQ(store_.rows.at("R****"), 1);
+  EXPECT_EQ(engine.GroupCount(), 3);
+  EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
+}
+
+TEST_F(RegisterReCheckTest, ABarCodeInUseIsRefusedAndTheOtherVisitKept) {
+  // The counter lags behind the stored visits: its next number belongs to someone else.
+  Exec(
+      "insert into TJPersonRecs(BarID, Name, FirstBarID, TestID, IsCheckFlag) values "
+      "('R0001', '李四', 'X0', 1, 0);"
+      "insert into TJCheckResults(BarID, ItemCode, TestID) values ('R0001', '000105', 1)");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;");
+  try {
+    engine.RegisterReCheck("", notices_);
+    ADD_FAILURE() << "registered over an existing visit";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("R0001"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Column("Name", "R0001"), "李四");
+  EXPECT_EQ(Column("FirstBarID", "R0001"), "X0");
+  EXPECT_EQ(Count("TJCheckResults", "BarID = 'R0001'"), 1);
+  EXPECT_EQ(Count("TJCharge"), 0);
+  EXPECT_EQ(Count("TJPhoto", "BarID = 'R0001'"), 0);
+  EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
+  // the next number is free and the registration goes through
+  EXPECT_EQ(engine.RegisterReCheck("", notices_), "R0002");
+}
+
 TEST_F(RegisterReCheckTest, MissingBloodSampleTypeIsAWarningAndTheVisitStays) {
   Exec("delete from TJSampleType");
   TFullCheckResult engine;
@@ -167,6 +211,7 @@ TEST_F(RegisterReCheckTest, MissingBloodSampleTypeIsAWarningAndTheVisitStays) {
   const std::string& w = notices_.warnings.back();
   EXPECT_NE(w.find(bar), std::string::npos);
   EXPECT_NE(w.find("没有对应类型"), std::string::npos);
+  EXPECT_NE(w.find("采血"), std::string::npos) << w;
   EXPECT_EQ(engine.LastVisit().BarID, bar);
 }
 
@@ -198,8 +243,9 @@ TEST_F(RegisterReCheckTest, EmptyPhotoRowWrittenAllTheSame) {
 }
 
 TEST_F(RegisterReCheckTest, QuotesInNameAndHazards) {
-  Exec("update TJPersonRecs set HazardName = 'O''Neil粉尘;', CareerName = '在''岗' "
-       "where BarID = 'B0'");
+  Exec(
+      "update TJPersonRecs set HazardName = 'O''Neil粉尘;', CareerName = '在''岗' "
+      "where BarID = 'B0'");
   TFullCheckResult engine;
   Prepare(engine, "100001;");
   const std::string bar = engine.RegisterReCheck("合同'1", notices_);
