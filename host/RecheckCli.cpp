@@ -1,8 +1,9 @@
 // korva-recheck: the re-check workstation on a terminal. The same workflow as the
 // re-check window (recheck/ReCheckSession), with the system's own messages.
 // Exit codes: 0 done, 1 refused or failed (message on standard error), 2 bad usage.
-#include <QGuiApplication>
 #include <unistd.h>
+
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,20 +15,22 @@
 #include "catalogue/Item.h"
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
+#include "common/Format.h"
 #include "common/Notices.h"
+#include "common/Strings.h"
 #include "db/DBConnPool.h"
 #include "host/DemoDatabase.h"
 #include "host/HostWinMain.h"
 #include "host/PrintService.h"
 #include "plugin/SingleComm.h"
+#include "recheck/ReCheckSession.h"
+#include "recheck/ReItemSet.h"
+#include "recheck/RuleSetup.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
 #include "records/Dict.h"
 #include "records/Photo.h"
-#include "recheck/ReCheckSession.h"
-#include "recheck/ReItemSet.h"
-#include "recheck/RuleSetup.h"
 
 namespace {
 
@@ -68,9 +71,9 @@ struct Args {
 
 Args Parse(int argc, char** argv) {
   Args a;
-  const std::vector<std::string> valued = {"--db", "--user", "--persons", "--seed", "--query",
-                                           "--where", "--contract", "--add", "--remove", "--out",
-                                           "--source", "--pri", "--process"};
+  const std::vector<std::string> valued = {
+      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",  "--contract",
+      "--add", "--remove", "--out",     "--source", "--pri",   "--process"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") {
@@ -81,9 +84,12 @@ Args Parse(int argc, char** argv) {
       if (!known) throw UsageError{"unknown option " + arg};
       if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
       std::string value = argv[++i];
-      if (arg == "--db") a.db = value;
-      else if (arg == "--user") a.user = value;
-      else a.options.emplace(arg, value);
+      if (arg == "--db")
+        a.db = value;
+      else if (arg == "--user")
+        a.user = value;
+      else
+        a.options.emplace(arg, value);
     } else if (a.command.empty()) {
       a.command = arg;
     } else {
@@ -98,11 +104,21 @@ std::string Json(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -139,30 +155,57 @@ std::string TestLabel(int testID) {
 }
 
 void NeedArgs(const Args& a, size_t n) {
-  if (a.positional.size() < n) throw UsageError{a.command + " needs " + std::to_string(n) + " argument(s)"};
+  if (a.positional.size() < n)
+    throw UsageError{a.command + " needs " + std::to_string(n) + " argument(s)"};
+}
+
+// At most `n` arguments: a stray word is a typing error, not something to ignore.
+void AtMostArgs(const Args& a, size_t n) {
+  if (a.positional.size() > n) throw UsageError{"unexpected argument " + a.positional[n]};
+}
+
+// A whole number option; anything else is bad usage.
+int IntOption(const Args& a, const std::string& name, int fallback) {
+  const std::string text = a.Option(name);
+  if (text.empty()) return fallback;
+  try {
+    size_t used = 0;
+    const long value = std::stol(text, &used);
+    if (used == text.size() && value >= 0 && value <= 2147483647L) return static_cast<int>(value);
+  } catch (const std::exception&) {
+  }
+  throw UsageError{name + " needs a whole number, not " + text};
 }
 
 int Search(const Args& a, TReCheckSession& session) {
+  AtMostArgs(a, 0);
   std::string condition = a.Option("--where");
   const std::string query = a.Option("--query");
+  if (!query.empty() && !condition.empty())
+    throw UsageError{"search takes --query or --where, not both"};
   if (!query.empty() && !session.SavedCondition(query, condition))
     throw Exception("没有此查询条件: " + query);
   TDBObjectList found;
-  session.Search(condition, found);
+  try {
+    session.Search(condition, found);
+  } catch (const std::exception& e) {
+    throw Exception(Format("查询体检人员信息出错,%s", std::string(e.what())));
+  }
   if (a.json) std::cout << "[";
   for (int i = 0; i < found.Count(); ++i) {
     auto* v = found.ItemAs<TCheckUpPerson>(i);
     if (a.json) {
-      std::cout << (i ? "," : "") << "{\"BarID\":" << Json(v->BarID) << ",\"Name\":" << Json(v->Name)
-                << ",\"Sex\":" << Json(v->Sex) << ",\"NoOfIDCard\":" << Json(v->NoOfIDCard)
+      std::cout << (i ? "," : "") << "{\"BarID\":" << Json(v->BarID)
+                << ",\"Name\":" << Json(v->Name) << ",\"Sex\":" << Json(v->Sex)
+                << ",\"NoOfIDCard\":" << Json(v->NoOfIDCard)
                 << ",\"NameOfUnits\":" << Json(v->NameOfUnits)
                 << ",\"RegDate\":" << Json(FormatDate(v->RegDate))
                 << ",\"CareerName\":" << Json(v->CareerName)
                 << ",\"HazardName\":" << Json(v->HazardName) << "}";
     } else {
       std::cout << v->BarID << "\t" << v->Name << "\t" << v->Sex << "\t" << v->NoOfIDCard << "\t"
-                << v->NameOfUnits << "\t" << FormatDate(v->RegDate) << "\t" << v->CareerName
-                << "\t" << v->HazardName << "\n";
+                << v->NameOfUnits << "\t" << FormatDate(v->RegDate) << "\t" << v->CareerName << "\t"
+                << v->HazardName << "\n";
     }
   }
   if (a.json) std::cout << "]\n";
@@ -177,16 +220,37 @@ std::map<std::string, std::string> Conclusions() {
   reader.LoadList("ParentDictID = '06'", entries, -1);
   for (int i = 0; i < entries.Count(); ++i) {
     auto* d = entries.ItemAs<TDict>(i);
-    names.emplace(d->Value, d->DictName);
+    names.emplace(UpperCaseAscii(d->Value), d->DictName);  // codes match in any letter case
   }
   return names;
 }
 
+// The conclusion boxes of a visit's page, ticked ones only, in the page's order.
+std::vector<std::string> ConclusionFlags(const TCheckUpPerson& v) {
+  std::vector<std::string> flags;
+  const bool any = v.OccupationalDisease || v.OccupationalJinJi || v.IsReCheck || v.IsOtherResult;
+  if (v.IsCheckFlag && !any) flags.push_back("目前未见异常");
+  if (v.OccupationalDisease) flags.push_back("疑似职业病");
+  if (v.OccupationalJinJi) flags.push_back("职业禁忌证");
+  if (v.IsReCheck) flags.push_back("复查");
+  if (v.IsOtherResult) flags.push_back("其他疾病或异常");
+  return flags;
+}
+
+// The conclusion texts of a visit's page: caption and text.
+std::vector<std::pair<std::string, std::string>> ConclusionTexts(const TCheckUpPerson& v) {
+  return {{"职业禁忌相关检查结果", v.JinJiResult},
+          {"职业禁忌结果处理意见", v.JinJiYiJian},
+          {"其它检查结果", v.OtherResult},
+          {"其它检查结果处理意见", v.OtherResultYiJian}};
+}
+
 int Show(const Args& a, TReCheckSession& session) {
   NeedArgs(a, 1);
+  AtMostArgs(a, 1);
   const std::map<std::string, std::string> conclusions = Conclusions();
   auto conclusionName = [&](const std::string& code) {
-    auto it = conclusions.find(code);
+    auto it = conclusions.find(UpperCaseAscii(code));
     return it == conclusions.end() ? code : it->second;
   };
   session.Load(a.positional[0]);
@@ -199,7 +263,8 @@ int Show(const Args& a, TReCheckSession& session) {
           : "";
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(first.BarID) << ",\"Name\":" << Json(first.Name)
-              << ",\"Sex\":" << Json(first.Sex) << ",\"Birthday\":" << Json(FormatDate(first.Birthday))
+              << ",\"Sex\":" << Json(first.Sex)
+              << ",\"Birthday\":" << Json(FormatDate(first.Birthday))
               << ",\"NoOfIDCard\":" << Json(first.NoOfIDCard)
               << ",\"NameOfUnits\":" << Json(first.NameOfUnits)
               << ",\"CareerName\":" << Json(first.CareerName)
@@ -217,13 +282,26 @@ int Show(const Args& a, TReCheckSession& session) {
     TCheckUpPerson* visit = group.Person();
     const int testID = std::atoi(engine.GroupKey(g).c_str());
     if (a.json) {
-      std::cout << (g ? "," : "") << "{\"TestID\":" << testID << ",\"Label\":" << Json(TestLabel(testID))
-                << ",\"BarID\":" << Json(visit->BarID) << ",\"IsCheckFlag\":" << visit->IsCheckFlag
-                << ",\"IsReCheck\":" << visit->IsReCheck << ",\"Results\":[";
+      std::cout << (g ? "," : "") << "{\"TestID\":" << testID
+                << ",\"Label\":" << Json(TestLabel(testID)) << ",\"BarID\":" << Json(visit->BarID)
+                << ",\"IsCheckFlag\":" << visit->IsCheckFlag
+                << ",\"IsReCheck\":" << visit->IsReCheck << ",\"Conclusions\":[";
+      const std::vector<std::string> flags = ConclusionFlags(*visit);
+      for (size_t i = 0; i < flags.size(); ++i) std::cout << (i ? "," : "") << Json(flags[i]);
+      std::cout << "]";
+      for (const auto& [caption, text] : ConclusionTexts(*visit))
+        std::cout << "," << Json(caption) << ":" << Json(text);
+      std::cout << ",\"Results\":[";
     } else {
       std::cout << "\n== " << TestLabel(testID) << " " << visit->BarID
-                << (visit->IsCheckFlag ? " 已总检" : " 未总检") << (visit->IsReCheck ? " 需复检" : "")
-                << "\n";
+                << (visit->IsCheckFlag ? " 已总检" : " 未总检")
+                << (visit->IsReCheck ? " 需复检" : "") << "\n";
+      std::string flags;
+      for (const std::string& flag : ConclusionFlags(*visit))
+        flags += (flags.empty() ? "" : "，") + flag;
+      if (!flags.empty()) std::cout << "  结论：" << flags << "\n";
+      for (const auto& [caption, text] : ConclusionTexts(*visit))
+        if (!text.empty()) std::cout << "  " << caption << "：" << text << "\n";
     }
     bool firstRow = true;
     for (int i = 0; i < group.ResultList().Count(); ++i) {
@@ -252,6 +330,7 @@ int Show(const Args& a, TReCheckSession& session) {
 
 int Propose(const Args& a, TReCheckSession& session) {
   NeedArgs(a, 1);
+  AtMostArgs(a, 1);
   session.Load(a.positional[0]);
   TItem& proposed = session.Propose();
   if (a.json) {
@@ -262,19 +341,26 @@ int Propose(const Args& a, TReCheckSession& session) {
     std::cout << "]}\n";
   } else {
     std::cout << "复检项目代码：" << session.Engine().ReCheckCodes() << "\n待复检的项目：\n";
-    for (const TBaseItem* m : proposed.Members()) std::cout << "  " << m->ItemCode << " " << m->ItemName << "\n";
+    for (const TBaseItem* m : proposed.Members())
+      std::cout << "  " << m->ItemCode << " " << m->ItemName << "\n";
   }
   return 0;
 }
 
 int Register(const Args& a, TReCheckSession& session) {
   NeedArgs(a, 1);
+  AtMostArgs(a, 1);
   session.Load(a.positional[0]);
   const std::string refusal = session.RegistrationRefusal();
   if (!refusal.empty()) throw Exception(refusal);
+  // The dialog offers only contracts on record.
+  const std::string contract = a.Option("--contract");
+  if (!contract.empty() && !session.ContractExists(contract))
+    throw Exception("没有此合同: " + contract);
   session.Propose();
   for (const std::string& code : a.All("--add")) {
-    if (session.Tick(code) == TReCheckSession::TPick::kUnknown) throw Exception("没有此项目: " + code);
+    if (session.Tick(code) == TReCheckSession::TPick::kUnknown)
+      throw Exception("没有此项目: " + code);
   }
   for (const std::string& code : a.All("--remove")) {
     switch (session.Untick(code)) {
@@ -289,14 +375,16 @@ int Register(const Args& a, TReCheckSession& session) {
   TTerminalNotices notices;
   std::string barID;
   try {
-    barID = session.Register(a.Option("--contract"), notices);
+    barID = session.Register(contract, notices);
   } catch (const std::exception& e) {
     throw Exception(std::string("复检登记失败。\n") + e.what());
   }
   if (a.json) {
-    std::cout << "{\"BarID\":" << Json(barID) << ",\"Items\":" << Json(Codes(session.Engine().ProposedItems()))
+    std::cout << "{\"BarID\":" << Json(barID)
+              << ",\"Items\":" << Json(Codes(session.Engine().ProposedItems()))
               << ",\"Warnings\":[";
-    for (size_t i = 0; i < notices.warnings.size(); ++i) std::cout << (i ? "," : "") << Json(notices.warnings[i]);
+    for (size_t i = 0; i < notices.warnings.size(); ++i)
+      std::cout << (i ? "," : "") << Json(notices.warnings[i]);
     std::cout << "]}\n";
   } else {
     std::cout << barID << "\n";
@@ -306,6 +394,7 @@ int Register(const Args& a, TReCheckSession& session) {
 
 int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
   NeedArgs(a, 1);
+  AtMostArgs(a, 1);
   const std::string out = a.Option("--out");
   if (out.empty()) throw UsageError{"print needs --out FILE.pdf"};
   session.Load(a.positional[0]);
@@ -324,6 +413,7 @@ int Queries(const Args& a, host::THostWinMain& host) {
   const std::string user = host.GetCurrentUser()->UserName();
   const std::string& verb = a.positional[0];
   if (verb == "list") {
+    AtMostArgs(a, 1);
     std::vector<std::string> names;
     host.CustomQuery().ListQueries(source, user, names);
     if (a.json) std::cout << "[";
@@ -331,7 +421,8 @@ int Queries(const Args& a, host::THostWinMain& host) {
       std::string sql;
       host.CustomQuery().GetQuerySQL(source, user, names[i], sql);
       if (a.json)
-        std::cout << (i ? "," : "") << "{\"Name\":" << Json(names[i]) << ",\"SQL\":" << Json(sql) << "}";
+        std::cout << (i ? "," : "") << "{\"Name\":" << Json(names[i]) << ",\"SQL\":" << Json(sql)
+                  << "}";
       else
         std::cout << names[i] << "\t" << sql << "\n";
     }
@@ -340,12 +431,14 @@ int Queries(const Args& a, host::THostWinMain& host) {
   }
   if (verb == "add") {
     NeedArgs(a, 3);
+    AtMostArgs(a, 3);
     host.CustomQuery().SaveQuery(source, user, a.positional[1], a.positional[2]);
     if (a.json) std::cout << "{\"Saved\":" << Json(a.positional[1]) << "}\n";
     return 0;
   }
   if (verb == "remove") {
     NeedArgs(a, 2);
+    AtMostArgs(a, 2);
     if (!host.CustomQuery().RemoveQuery(source, user, a.positional[1]))
       throw Exception("没有此查询条件: " + a.positional[1]);
     if (a.json) std::cout << "{\"Removed\":" << Json(a.positional[1]) << "}\n";
@@ -380,8 +473,8 @@ int Rules(const Args& a) {
                   << ",\"PRI\":" << rule->PRI << ",\"Codes\":" << Json(rule->reCheckItemcodes)
                   << ",\"Items\":" << Json(rule->CheckItemNames) << "}";
       else
-        std::cout << node.ItemName << "\tPRI " << rule->PRI << "\t" << rule->reCheckItemcodes << "\t"
-                  << rule->CheckItemNames << "\n";
+        std::cout << node.ItemName << "\tPRI " << rule->PRI << "\t" << rule->reCheckItemcodes
+                  << "\t" << rule->CheckItemNames << "\n";
       firstRule = false;
     }
     if (a.json) std::cout << "]\n";
@@ -389,7 +482,8 @@ int Rules(const Args& a) {
   }
   NeedArgs(a, 2);
   const std::string& item = a.positional[1];
-  if (verb == "add") return finish(setup.AddRule(item, a.Option("--process"), a.Option("--pri", "0")));
+  if (verb == "add")
+    return finish(setup.AddRule(item, a.Option("--process"), a.Option("--pri", "0")));
   const TReCheckItemRecord* rule = setup.SelectRule(item);
   if (!rule) throw Exception("没有此项目的复检设置: " + item);
   if (verb == "edit")
@@ -407,15 +501,17 @@ int Rules(const Args& a) {
 int Run(const Args& a) {
   if (a.command == "demo-db") {
     NeedArgs(a, 1);
-    host::CreateDemoDatabase(a.positional[0], std::stoi(a.Option("--persons", "200")),
-                             static_cast<unsigned>(std::stoul(a.Option("--seed", "1"))));
+    AtMostArgs(a, 1);
+    host::CreateDemoDatabase(a.positional[0], IntOption(a, "--persons", 200),
+                             static_cast<unsigned>(IntOption(a, "--seed", 1)));
     if (a.json)
       std::cout << "{\"File\":" << Json(a.positional[0]) << "}\n";
     else
       std::cout << a.positional[0] << "\n";
     return 0;
   }
-  const std::vector<std::string> known = {"search", "show", "propose", "register", "print", "queries", "rules"};
+  const std::vector<std::string> known = {"search", "show",    "propose", "register",
+                                          "print",  "queries", "rules"};
   bool isKnown = false;
   for (const auto& k : known) isKnown = isKnown || k == a.command;
   if (!isKnown) throw UsageError{"unknown command " + a.command};
@@ -443,8 +539,9 @@ int Run(const Args& a) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!std::getenv("XDG_RUNTIME_DIR")) {  // Qt asks for one; a terminal session may have none
-    const std::string runtime = (std::filesystem::temp_directory_path() /
-                                 ("korva-runtime-" + std::to_string(getuid()))).string();
+    const std::string runtime =
+        (std::filesystem::temp_directory_path() / ("korva-runtime-" + std::to_string(getuid())))
+            .string();
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

@@ -5,6 +5,7 @@
 #include "catalogue/ItemSelection.h"
 #include "common/Exceptions.h"
 #include "common/Format.h"
+#include "persist/DBObject.h"
 #include "plugin/SingleComm.h"
 #include "records/CheckUpPerson.h"
 
@@ -44,12 +45,22 @@ bool TReCheckSession::SavedCondition(const std::string& name, std::string& condi
   return queries->GetQuerySQL("TJPersonBaseView", user->UserName(), name, condition);
 }
 
-void TReCheckSession::Load(const std::string& barID) { engine_->Load("BarID = " + QuotedSql(barID)); }
+void TReCheckSession::Load(const std::string& barID) {
+  engine_->Load("BarID = " + QuotedSql(barID));
+}
 
 std::string TReCheckSession::RegistrationRefusal() {
   if (engine_->GroupCount() == 0) return "没有初检登记无法复检。";
+  if (!engine_->FirstVisit().IsReCheck) return "该体检人员的初检结论不需要复检。";
   if (engine_->HasOpenReCheck()) return "已经进行过复检登记。";
   return {};
+}
+
+bool TReCheckSession::ContractExists(const std::string& code) {
+  TDBObject reader(SharedPool());
+  reader.InitObject();
+  reader.OpenSQL(FormatSQL("select ID from TJContract where Code = '%s'", code));
+  return !reader.GetDataSet()->IsEmpty();
 }
 
 TItem& TReCheckSession::Propose() { return engine_->ProposeReCheckItems(); }

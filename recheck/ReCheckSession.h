@@ -44,8 +44,11 @@ class TReCheckSession {
   TFullCheckResult& Engine() const { return *engine_; }
 
   // "没有初检登记无法复检。" or "已经进行过复检登记。" when a registration is refused,
-  // empty when it may go ahead.
+  // empty when it may go ahead. A first visit not concluded for re-check cannot be
+  // reached through the search; reached by its bar code, it is refused too.
   std::string RegistrationRefusal();
+  // True when a contract of this code is on record (TJContract).
+  bool ContractExists(const std::string& code);
   // The proposal the registration dialog shows and edits.
   TItem& Propose();
 

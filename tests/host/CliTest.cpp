@@ -81,11 +81,16 @@ TEST_F(CliTest, RegistrationWritesTheVisitAndASecondIsRefused) {
   const std::vector<std::string> waiting = Waiting();
   ASSERT_FALSE(waiting.empty());
   const std::string first = waiting[0];
-  Result r = Run("register " + first + " --contract HT-9");
+  // only a contract on record can be chosen
+  Result unknown = Run("register " + first + " --contract HT-9");
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_NE(unknown.err.find("没有此合同: HT-9"), std::string::npos) << unknown.err;
+  EXPECT_EQ(Q("select count(*) from TJPersonRecs where FirstBarID = '" + first + "'"), "0");
+  Result r = Run("register " + first + " --contract XY2025001");
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string bar = LastLine(r.out);
   EXPECT_EQ(Q("select FirstBarID from TJPersonRecs where BarID = '" + bar + "'"), first);
-  EXPECT_EQ(Q("select ContractCode from TJPersonRecs where BarID = '" + bar + "'"), "HT-9");
+  EXPECT_EQ(Q("select ContractCode from TJPersonRecs where BarID = '" + bar + "'"), "XY2025001");
   EXPECT_EQ(Q("select RegisterMan from TJPersonRecs where BarID = '" + bar + "'"), "admin");
   EXPECT_NE(Q("select count(*) from TJCheckResults where BarID = '" + bar + "'"), "0");
   EXPECT_NE(Q("select count(*) from TJCharge where BarID = '" + bar + "'"), "0");
@@ -100,9 +105,52 @@ TEST_F(CliTest, UnknownBarCodeAndBadUsage) {
   Result r = Run("show NOSUCH");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("NOSUCH"), std::string::npos);
-  EXPECT_EQ(Run("frobnicate").code, 2);
-  EXPECT_EQ(Run("show").code, 2);
-  EXPECT_EQ(Run("print X").code, 2);  // no --out
+  // bad usage never runs the command
+  for (const char* usage :
+       {"frobnicate", "show", "print X", "show A B", "propose A B",
+        "search --query a --where \"1=1\"", "search extra", "demo-db x.db --persons abc",
+        "demo-db x.db --seed -3", "queries remove a b"}) {
+    Result bad = Run(usage);
+    EXPECT_EQ(bad.code, 2) << usage << ": " << bad.err;
+    EXPECT_NE(bad.err.find("usage:"), std::string::npos) << usage;
+  }
+  // a condition the database refuses is a failure with the search's own message
+  Result refused = Run("search --where \"NoSuchColumn = 1\"");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err.rfind("查询体检人员信息出错,", 0), 0u) << refused.err;
+}
+
+TEST_F(CliTest, FirstVisitNotConcludedForReCheckIsRefused) {
+  const std::string bar =
+      Q("select BarID from TJPersonRecs where FirstBarID = '' and IsReCheck = 0 limit 1");
+  ASSERT_FALSE(bar.empty());
+  Result r = Run("register " + bar);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("该体检人员的初检结论不需要复检。"), std::string::npos) << r.err;
+  EXPECT_EQ(Q("select count(*) from TJPersonRecs where FirstBarID = '" + bar + "'"), "0");
+}
+
+TEST_F(CliTest, ShowGivesEachVisitsConclusion) {
+  // a concluded first visit with re-check asked for, and its texts
+  const std::string bar = Waiting().at(0);
+  test::MakeSqliteFile(
+      db_,
+      "update TJPersonRecs set IsCheckFlag = 1, OccupationalJinJi = 1, IsReCheck = 1, "
+      "JinJiResult = '听力下降' where BarID = '" +
+          bar + "'");
+  Result r = Run("show " + bar);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("结论：职业禁忌证，复查"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("职业禁忌相关检查结果：听力下降"), std::string::npos) << r.out;
+  // with no flag ticked, a concluded visit shows nothing abnormal found
+  test::MakeSqliteFile(
+      db_,
+      "update TJPersonRecs set OccupationalDisease = 0, OccupationalJinJi = 0, IsReCheck = 0, "
+      "IsOtherResult = 0 where BarID = '" +
+          bar + "'");
+  EXPECT_NE(Run("show " + bar).out.find("结论：目前未见异常"), std::string::npos);
+  Result json = Run("--json show " + bar);
+  EXPECT_NE(json.out.find("\"Conclusions\":[\"目前未见异常\"]"), std::string::npos) << json.out;
 }
 
 TEST_F(CliTest, ProposedItemsCannotBeRemovedAddedOnesCan) {
@@ -127,15 +175,16 @@ TEST_F(CliTest, ProposedItemsCannotBeRemovedAddedOnesCan) {
   EXPECT_NE(refused.err.find(proposed), std::string::npos);
   EXPECT_EQ(Q("select count(*) from TJPersonRecs where FirstBarID = '" + bar + "'"), "0");
   // an item added and removed again in the same picker pass
-  const std::string extra = Q("select ItemCode from TJItem where ItemType = 1 and ItemCode not in "
-                              "(select ItemCode from TJCheckResults where BarID = '" + bar +
-                              "') order by ItemCode limit 1");
+  const std::string extra =
+      Q("select ItemCode from TJItem where ItemType = 1 and ItemCode not in "
+        "(select ItemCode from TJCheckResults where BarID = '" +
+        bar + "') order by ItemCode limit 1");
   ASSERT_FALSE(extra.empty());
   Result ok = Run("register " + bar + " --add " + extra + " --remove " + extra);
   ASSERT_EQ(ok.code, 0) << ok.err;
   const std::string newBar = LastLine(ok.out);
-  EXPECT_EQ(Q("select count(*) from TJCheckResults where BarID = '" + newBar + "' and ItemCode = '" +
-              extra + "'"),
+  EXPECT_EQ(Q("select count(*) from TJCheckResults where BarID = '" + newBar +
+              "' and ItemCode = '" + extra + "'"),
             "0");
 }
 
@@ -187,27 +236,31 @@ TEST_F(CliTest, SavedConditionsPerUser) {
 }
 
 TEST_F(CliTest, RuleSetup) {
-  const std::string item = Q("select ItemName from TJItem where ItemType = 1 and ItemCode not in "
-                             "(select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
-                             "from TJReCheckItemRecords) order by ItemCode limit 1");
+  const std::string item =
+      Q("select ItemName from TJItem where ItemType = 1 and ItemCode not in "
+        "(select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
+        "from TJReCheckItemRecords) order by ItemCode limit 1");
   ASSERT_FALSE(item.empty());
   const std::string code = Q("select ItemCode from TJItem where ItemName = '" + item + "'");
   Result added = Run("rules add " + item + " --pri 2");
   ASSERT_EQ(added.code, 0) << added.err;
-  EXPECT_EQ(Q("select PRI from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"), "2");
+  EXPECT_EQ(Q("select PRI from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
+            "2");
   Result twice = Run("rules add " + item);
   EXPECT_EQ(twice.code, 1);
   EXPECT_NE(twice.err.find("已有此项目对应记录，不能重复添加！"), std::string::npos);
-  const std::string single = Q("select ItemCode from TJItem where ItemType = 0 and "
-                               "IsHaveExamProcess = 1 order by ItemCode limit 1");
+  const std::string single =
+      Q("select ItemCode from TJItem where ItemType = 0 and "
+        "IsHaveExamProcess = 1 order by ItemCode limit 1");
   Result saved = Run("rules set-items " + item + " " + single);
   ASSERT_EQ(saved.code, 0) << saved.err;
   EXPECT_NE(saved.out.find("保存成功!"), std::string::npos);
-  EXPECT_EQ(Q("select CheckItemNames from TJReCheckItemRecords where reCheckItemcodes = '" + code +
-              ";'"),
-            single + ";");
+  EXPECT_EQ(
+      Q("select CheckItemNames from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
+      single + ";");
   EXPECT_EQ(Run("rules edit " + item + " --pri 7").code, 0);
-  EXPECT_EQ(Q("select PRI from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"), "7");
+  EXPECT_EQ(Q("select PRI from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
+            "7");
   EXPECT_EQ(Run("rules delete " + item).code, 0);
   EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
             "0");

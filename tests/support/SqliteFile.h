@@ -1,5 +1,5 @@
-// Makes a small database file with the sqlite3 API directly, for tests of the data
-// layer itself (independent of the application's schema).
+// Makes a small database file (or runs statements on one) with the sqlite3 API directly, for tests
+// of the data layer itself (independent of the application's schema).
 #pragma once
 
 #include <sqlite3.h>
