@@ -78,7 +78,12 @@ int TReCheckItemRecord::LoadFromDataSet(TDataSet* dataSet) {
 
 int TReCheckItemRecord::LoadList(const std::string& where, TDBObjectList& list, int maxCount) {
   Operator().AddSQL(FormatSQL("select * from %s Where %s Order By Pri", GetTableName(), where));
-  if (!Operator().ExecSQLs(true)) return -1;
+  try {
+    if (!Operator().ExecSQLs(true)) return -1;
+  } catch (...) {
+    Operator().ClearSQLs();  // a refused batch stays queued otherwise
+    throw;
+  }
   TDataSet* ds = Operator().GetDataSet();
   ds->First();
   list.Clear();

@@ -384,10 +384,8 @@ int TCheckUpPerson::Delete(bool) {
   try {
     Operator().ExecSQL(Format("Delete %s Where  %s", GetTableName(), GetWhere()));
   } catch (const ETJDBException&) {
-    throw ETJDBException("删除体检人员信息出现错误！");
-  } catch (const EDBException&) {
-    throw ETJDBException("删除体检人员信息出现错误！");
-  } catch (const EDatabaseError&) {
+    // The library's own database error gets this record's text; an engine's error
+    // reaches the caller with its own message, which says what went wrong.
     throw ETJDBException("删除体检人员信息出现错误！");
   }
   return 0;

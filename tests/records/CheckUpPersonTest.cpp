@@ -464,14 +464,16 @@ TEST_F(CheckUpPersonTest, DeleteUsesTheWhereClauseAndRefusesAllRows) {
   EXPECT_EQ(Count("TJPersonRecs", "BarID = 'B1'"), 0);
 }
 
-TEST_F(CheckUpPersonTest, FailedDeleteIsReportedAsDatabaseError) {
+TEST_F(CheckUpPersonTest, FailedDeleteKeepsTheEnginesMessage) {
   TCheckUpPerson p(*pool_);
   p.SetWhere("NoSuchColumn = 1");
   try {
     p.Delete(true);
     FAIL() << "no error";
-  } catch (const ETJDBException& e) {
-    EXPECT_STREQ(e.what(), "删除体检人员信息出现错误！");
+  } catch (const ETJDBException&) {
+    FAIL() << "an engine error was replaced";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("NoSuchColumn"), std::string::npos) << e.what();
   }
 }
 

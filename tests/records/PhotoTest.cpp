@@ -206,6 +206,21 @@ TEST_F(PhotoTest, FailedInsertReachesTheCallerAndWritesNothing) {
   EXPECT_EQ(Count("TJPhoto"), 1);
 }
 
+TEST_F(PhotoTest, AWriteRefusedInsideATransactionIsNotRunLater) {
+  TPhoto photo(*pool_);
+  photo.BarID = "B1";
+  photo.SetImage(Gradient(8, 8));
+  photo.TBaseDBObject::Operator().BeginTrans();
+  EXPECT_THROW(photo.Insert(true), EDBException);  // its own transaction cannot begin
+  photo.TBaseDBObject::Operator().RollbackTrans();
+  EXPECT_EQ(Count("TJPhoto"), 0);
+  // the next write runs its own statement only, not the refused one again
+  photo.BarID = "B2";
+  EXPECT_EQ(photo.Insert(true), 0);
+  EXPECT_EQ(Count("TJPhoto"), 1);
+  EXPECT_EQ(Count("TJPhoto", "BarID = 'B2'"), 1);
+}
+
 TEST_F(PhotoTest, LoadListAppendsUpToMaxCount) {
   Store("B1", Gradient(8, 8));
   Store("B2", Gradient(10, 8));
