@@ -12,7 +12,6 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QString>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -136,10 +135,9 @@ void ReadPage(TLineReader& in, TReportTemplate& page) {
 // ---- what a form shows ------------------------------------------------------
 
 bool IsDateColumn(const std::string& lowerName) {
-  static const char* const kDates[] = {"birthday", "chkdt",      "deploydt",   "regdate",
-                                       "secdt",    "term",       "pxdeploydt", "pxterm",
-                                       "exportdate", "importdate", "workdate",  "maindate",
-                                       "xiddate"};
+  static const char* const kDates[] = {
+      "birthday", "chkdt",      "deploydt",   "regdate",  "secdt",    "term",   "pxdeploydt",
+      "pxterm",   "exportdate", "importdate", "workdate", "maindate", "xiddate"};
   for (const char* name : kDates)
     if (lowerName == name) return true;
   return false;
@@ -223,7 +221,9 @@ TVisitData ReadVisit(IDBOperator& db, const std::string& barID) {
 
 // ---- drawing ----------------------------------------------------------------
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 class TFormPainter {
  public:
@@ -255,8 +255,7 @@ class TFormPainter {
   // Code 128 bars of `data`, stretched over the element's rectangle.
   void Barcode(const TReportElement& e, const std::string& data) {
     if (data.empty()) throw EHostError("Line " + std::to_string(e.line) + ": empty bar code");
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(),
-                                                                ZBarcode_Delete);
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(), ZBarcode_Delete);
     if (!symbol) throw EHostError("Cannot create a bar code");
     symbol->symbology = BARCODE_CODE128;
     symbol->show_hrt = 0;
@@ -271,8 +270,7 @@ class TFormPainter {
     const QRectF area = Rect(e);
     const double sx = area.width() / v.width, sy = area.height() / v.height;
     for (const zint_vector_rect* r = v.rectangles; r; r = r->next)
-      p_.fillRect(QRectF(area.x() + r->x * sx, area.y() + r->y * sy, r->width * sx,
-                         r->height * sy),
+      p_.fillRect(QRectF(area.x() + r->x * sx, area.y() + r->y * sy, r->width * sx, r->height * sy),
                   Qt::black);
   }
 
@@ -288,21 +286,43 @@ class TFormPainter {
     p_.drawRect(frame);
   }
 
-  // Numbered item names, top to bottom, in `columns` columns across the width.
+  // Numbered item names, top to bottom, in `columns` columns across the width. With a
+  // height, a long list is set smaller (down to 6 pt) to stay inside it, and what still
+  // does not fit is counted on the last line rather than printed over the form.
   void Items(const TReportElement& e, const std::vector<std::string>& names) {
-    UseFont(e);
+    const int columns = std::max(1, e.columns);
+    TReportElement sized = e;
+    auto rowsFit = [&](size_t rows) {
+      UseFont(sized);
+      const QFontMetricsF metrics(p_.font(), p_.device());
+      return e.h <= 0 || static_cast<double>(rows) * metrics.height() * 1.2 <= e.h * dpm_;
+    };
+    const size_t neededRows = (names.size() + columns - 1) / columns;
+    while (!rowsFit(neededRows) && sized.size > 6) sized.size = std::max(6.0, sized.size - 0.5);
+    UseFont(sized);
     const QFontMetricsF metrics(p_.font(), p_.device());
     const double rowHeight = metrics.height() * 1.2;
-    const int columns = std::max(1, e.columns);
-    const size_t perColumn = (names.size() + columns - 1) / columns;
+    size_t capacity = names.size();
+    if (e.h > 0) {
+      const auto rows = static_cast<size_t>(std::max(1.0, std::floor(e.h * dpm_ / rowHeight)));
+      capacity = std::min(capacity, rows * static_cast<size_t>(columns));
+    }
+    const bool cut = capacity < names.size();
+    const size_t shown = cut ? capacity - 1 : names.size();  // the last place counts the rest
+    const size_t places = cut ? capacity : shown;
+    const size_t perColumn = (places + columns - 1) / columns;
     const double columnWidth = e.w * dpm_ / columns;
-    for (size_t i = 0; i < names.size(); ++i) {
+    auto at = [&](size_t i) {
       const size_t column = perColumn ? i / perColumn : 0;
       const size_t row = perColumn ? i % perColumn : 0;
-      const QPointF at(e.x * dpm_ + static_cast<double>(column) * columnWidth,
-                       e.y * dpm_ + static_cast<double>(row) * rowHeight + metrics.ascent());
-      p_.drawText(at, Q(std::to_string(i + 1) + ". " + names[i]));
+      return QPointF(e.x * dpm_ + static_cast<double>(column) * columnWidth,
+                     e.y * dpm_ + static_cast<double>(row) * rowHeight + metrics.ascent());
+    };
+    for (size_t i = 0; i < shown; ++i) {
+      const QString line = Q(std::to_string(i + 1) + ". " + names[i]);
+      p_.drawText(at(i), metrics.elidedText(line, Qt::ElideRight, columnWidth * 0.96));
     }
+    if (cut) p_.drawText(at(shown), Q("……另有 " + std::to_string(names.size() - shown) + " 项"));
   }
 
  private:
@@ -315,6 +335,55 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Draws `form` for one visit into the PDF file `output`.
+void WritePdf(const TReportTemplate& form, const std::vector<std::string>& texts,
+              const TVisitData& visit, const std::string& output, const std::string& title) {
+  QPdfWriter writer(Q(output));
+  writer.setTitle(Q(title));
+  writer.setCreator(QStringLiteral("Korva workstation"));
+  writer.setResolution(300);
+  writer.setPageSize(QPageSize(QSizeF(form.pageWidth, form.pageHeight), QPageSize::Millimeter,
+                               QString(), QPageSize::ExactMatch));
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter;
+  if (!painter.begin(&writer)) throw EHostError("Cannot write the PDF file " + output);
+  painter.setPen(QPen(Qt::black, 300 / 25.4 * 0.3));  // 0.3 mm lines
+  TFormPainter draw(painter, 300 / 25.4);
+  using K = TReportElement::Kind;
+  try {
+    for (size_t i = 0; i < form.elements.size(); ++i) {
+      const TReportElement& e = form.elements[i];
+      switch (e.kind) {
+        case K::Text:
+          draw.Text(e, texts[i]);
+          break;
+        case K::TextBox:
+          draw.TextBox(e, texts[i]);
+          break;
+        case K::Line:
+          draw.Line(e);
+          break;
+        case K::Box:
+          draw.Box(e);
+          break;
+        case K::Barcode:
+          draw.Barcode(e, texts[i]);
+          break;
+        case K::Photo:
+          draw.Photo(e, visit.photo);
+          break;
+        case K::Items:
+          draw.Items(e, visit.itemNames);
+          break;
+      }
+    }
+  } catch (...) {
+    painter.end();
+    throw;
+  }
+  if (!painter.end()) throw EHostError("Cannot finish the PDF file " + output);
 }
 
 }  // namespace
@@ -363,8 +432,8 @@ TReportTemplate ParseReportTemplate(const std::string& text, const std::string& 
       e.text = in.Quoted("text");
     } else if (keyword == "line" || keyword == "box" || keyword == "barcode" ||
                keyword == "photo") {
-      e.kind = keyword == "line" ? K::Line
-               : keyword == "box" ? K::Box
+      e.kind = keyword == "line"      ? K::Line
+               : keyword == "box"     ? K::Box
                : keyword == "barcode" ? K::Barcode
                                       : K::Photo;
       e.x = in.Number("x");
@@ -380,6 +449,8 @@ TReportTemplate ParseReportTemplate(const std::string& text, const std::string& 
       e.size = in.Number("text size");
       if (!in.AtEnd()) e.columns = static_cast<int>(in.Number("columns"));
       if (e.columns < 1) throw EHostError(where + ": columns must be at least 1");
+      if (!in.AtEnd()) e.h = in.Number("height");
+      if (e.h < 0) throw EHostError(where + ": the height must not be negative");
     } else {
       throw EHostError(where + ": unknown element '" + keyword + "'");
     }
@@ -463,37 +534,17 @@ void THostPrintService::Print(const std::string& templateFile) {
   std::vector<std::string> texts;
   for (const TReportElement& e : form.elements) texts.push_back(fill(e));
 
-  QPdfWriter writer(Q(output));
-  writer.setTitle(Q(std::filesystem::path(templateFile).stem().string() + " " + barID));
-  writer.setCreator(QStringLiteral("Korva workstation"));
-  writer.setResolution(300);
-  writer.setPageSize(
-      QPageSize(QSizeF(form.pageWidth, form.pageHeight), QPageSize::Millimeter, QString(),
-                QPageSize::ExactMatch));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  QPainter painter;
-  if (!painter.begin(&writer)) throw EHostError("Cannot write the PDF file " + output);
-  painter.setPen(QPen(Qt::black, 300 / 25.4 * 0.3));  // 0.3 mm lines
-  TFormPainter draw(painter, 300 / 25.4);
-  using K = TReportElement::Kind;
+  // The form is written beside its destination and takes its place only when
+  // complete: a failed print leaves no broken file, and an earlier one stays intact.
+  const std::string partial = output + ".part";
   try {
-    for (size_t i = 0; i < form.elements.size(); ++i) {
-      const TReportElement& e = form.elements[i];
-      switch (e.kind) {
-        case K::Text: draw.Text(e, texts[i]); break;
-        case K::TextBox: draw.TextBox(e, texts[i]); break;
-        case K::Line: draw.Line(e); break;
-        case K::Box: draw.Box(e); break;
-        case K::Barcode: draw.Barcode(e, texts[i]); break;
-        case K::Photo: draw.Photo(e, visit.photo); break;
-        case K::Items: draw.Items(e, visit.itemNames); break;
-      }
-    }
+    WritePdf(form, texts, visit, partial, templateFile + " " + barID);
+    std::filesystem::rename(partial, output);
   } catch (...) {
-    painter.end();
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
     throw;
   }
-  if (!painter.end()) throw EHostError("Cannot finish the PDF file " + output);
   lastPrinted_ = output;
 }
 

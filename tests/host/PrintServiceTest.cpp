@@ -52,17 +52,18 @@ class PrintServiceTest : public HostDbTest {
     HostDbTest::SetUp();
     korva::test::App();
     // The first visit, with its photo, and the re-check registered for it.
-    Exec("insert into TJPersonRecs (BarID, Name, Sex, Birthday, NoOfIDCard, NameOfUnits, "
-         "CareerName, HazardName, TestID, RegDate, IsReCheck) values ('2403010007', "
-         "'王''小明', '男', '1980-02-03', '110101198002030011', '北方机械厂', '在岗期间', "
-         "'噪声、苯', 0, '2024-03-01', 1);"
-         "insert into TJPersonRecs (BarID, Name, Sex, Birthday, NoOfIDCard, NameOfUnits, "
-         "CareerName, HazardName, TestID, RegDate, RegisterMan, ContractCode, SelItemCodes, "
-         "FirstBarID) values ('2405060001', '王''小明', '男', '1980-02-03', "
-         "'110101198002030011', '北方机械厂', '在岗期间', '噪声、苯', 1, '2024-05-06', "
-         "'wang', 'HT-2024-01', '0101;0203;', '2403010007');"
-         "insert into TJItem (ItemID, ItemCode, ItemName) values (1, '0101', '纯音听阈测试');"
-         "insert into TJItem (ItemID, ItemCode, ItemName) values (2, '0203', '血常规');");
+    Exec(
+        "insert into TJPersonRecs (BarID, Name, Sex, Birthday, NoOfIDCard, NameOfUnits, "
+        "CareerName, HazardName, TestID, RegDate, IsReCheck) values ('2403010007', "
+        "'王''小明', '男', '1980-02-03', '110101198002030011', '北方机械厂', '在岗期间', "
+        "'噪声、苯', 0, '2024-03-01', 1);"
+        "insert into TJPersonRecs (BarID, Name, Sex, Birthday, NoOfIDCard, NameOfUnits, "
+        "CareerName, HazardName, TestID, RegDate, RegisterMan, ContractCode, SelItemCodes, "
+        "FirstBarID) values ('2405060001', '王''小明', '男', '1980-02-03', "
+        "'110101198002030011', '北方机械厂', '在岗期间', '噪声、苯', 1, '2024-05-06', "
+        "'wang', 'HT-2024-01', '0101;0203;', '2403010007');"
+        "insert into TJItem (ItemID, ItemCode, ItemName) values (1, '0101', '纯音听阈测试');"
+        "insert into TJItem (ItemID, ItemCode, ItemName) values (2, '0203', '血常规');");
     const TJpegImage photo(2, 2, std::vector<unsigned char>(12, 200));
     Exec("insert into TJPhoto (BarID, Operator, Photo) values ('2403010007', 'li', X'" +
          Hex(photo.SaveToBytes()) + "')");
@@ -156,6 +157,42 @@ TEST_F(PrintServiceTest, TemplatesComeFromTheGivenFolder) {
   EXPECT_NE(text.find("{卡} 王'小明 2"), std::string::npos) << text;
 }
 
+TEST_F(PrintServiceTest, ALongItemListStaysInsideItsArea) {
+  std::string codes, sql;
+  for (int i = 1; i <= 90; ++i) {
+    const std::string code = "9" + std::to_string(1000 + i);
+    codes += code + ";";
+    sql += "insert into TJItem (ItemID, ItemCode, ItemName) values (" + std::to_string(100 + i) +
+           ", '" + code + "', '项目" + std::to_string(i) + "号');";
+  }
+  Exec(sql + "update TJPersonRecs set SelItemCodes = '" + codes + "' where BarID = '2405060001'");
+  service_->SetParam("BarID", "2405060001");
+  service_->PrintReport(kForm);
+  const std::string text = PdfText(dir_.File("form.pdf"));
+  EXPECT_NE(text.find("项目1号"), std::string::npos) << text;
+  EXPECT_EQ(text.find("项目90号"), std::string::npos) << text;  // counted, not printed
+  EXPECT_NE(text.find("另有"), std::string::npos) << text;
+  EXPECT_NE(text.find("受检者签名"), std::string::npos) << text;
+}
+
+TEST_F(PrintServiceTest, AFailedPrintLeavesTheEarlierFileAsItWas) {
+  dir_.Write("forms/card.pdc", "page 90 50\nbarcode 5 15 60 12 \"{Code}\"\n");
+  THostPrintService service(*pool_, dir_.File("forms"));
+  const std::string pdf = dir_.File("card.pdf");
+  service.SetOutputFile(pdf);
+  service.SetParam("BarID", "2403010007");
+  service.SetParam("Code", "A1");
+  service.PrintReport("card.pdc");
+  const std::string before = ReadAll(pdf);
+  ASSERT_EQ(before.substr(0, 4), "%PDF");
+  // more than a Code 128 symbol holds: the drawing fails once the file is begun
+  service.SetParam("BarID", "2403010007");
+  service.SetParam("Code", std::string(400, 'A'));
+  EXPECT_THROW(service.PrintReport("card.pdc"), EHostError);
+  EXPECT_EQ(ReadAll(pdf), before);
+  EXPECT_FALSE(std::filesystem::exists(pdf + ".part"));
+}
+
 TEST_F(PrintServiceTest, TemplateErrorsNameTheLine) {
   dir_.Write("forms/bad.pdc", "page A4\n\ntext 5 5 9 \"{Nickname}\"\n");
   dir_.Write("forms/worse.pdc", "page A4\ncircle 5 5 9\n");
@@ -194,7 +231,8 @@ TEST_F(PrintServiceTest, MainWindowHandsOutOneServiceThatPrints) {
 
 TEST(ReportTemplateTest, ReadsPageAndElements) {
   const TReportTemplate form = ParseReportTemplate(
-      "page A5 landscape\nfont \"Noto\"\ntextbox 1 2 3 4 8 bold \"a \\\"b\\\"\"\nitems 1 2 100 9 3\n",
+      "page A5 landscape\nfont \"Noto\"\ntextbox 1 2 3 4 8 bold \"a \\\"b\\\"\"\nitems 1 2 100 9 "
+      "3\n",
       "t.pdc");
   EXPECT_EQ(form.pageWidth, 210);
   EXPECT_EQ(form.pageHeight, 148);
