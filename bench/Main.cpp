@@ -1,5 +1,5 @@
-// Runs the benchmarks and prints (in CPU time, steadier on a shared machine), for each pair named BM_<Case>_<Side> and
-// BM_<Case>_Raw..., the ratio of the library's time to the raw baseline's.
+// Runs the benchmarks and prints (in CPU time, steadier on a shared machine), for each pair named
+// BM_<Case>_<Side> and BM_<Case>_Raw..., the ratio of the library's time to the raw baseline's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,6 +36,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [key, pair] : cases)
       if (pair.first > 0 && pair.second > 0)
         std::printf("  %-40s %6.2f x\n", key.c_str(), pair.first / pair.second);
+    PrintGrowth();
+  }
+
+  // For a benchmark run at several database sizes (its last argument), the time at
+  // each size over the time at the smallest: the cost must follow the examinee's own
+  // rows, not the size of the tables.
+  void PrintGrowth() const {
+    std::map<std::string, std::map<long, double>> sizes;  // name -> size -> time
+    for (const auto& [name, time] : times_) {
+      const size_t slash = name.rfind('/');
+      if (slash == std::string::npos) continue;
+      try {
+        sizes[name.substr(0, slash)][std::stol(name.substr(slash + 1))] = time;
+      } catch (const std::exception&) {
+      }
+    }
+    bool header = false;
+    for (const auto& [name, bySize] : sizes) {
+      if (bySize.size() < 2 || bySize.begin()->first < 1000) continue;  // not a size series
+      if (!header) std::printf("\ngrowth (time at a size / time at the smallest size)\n");
+      header = true;
+      const auto& [smallest, base] = *bySize.begin();
+      for (const auto& [size, time] : bySize)
+        if (size != smallest && base > 0)
+          std::printf("  %-32s %8ld / %-8ld %6.2f x\n", name.c_str(), size, smallest, time / base);
+    }
   }
 
  private:

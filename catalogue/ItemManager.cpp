@@ -8,7 +8,6 @@
 namespace korva {
 namespace {
 
-
 // Raised before any base is built, so no operator is made for a refused object.
 [[noreturn]] TBaseDBConnPool& RefuseDirectCreation() {
   throw Exception(Format("Access class %s through Instance only", "TItemManager"));
@@ -62,6 +61,12 @@ void TItemManager::RebuildIndex() {
 TBaseItem* TItemManager::FindByCode(std::string_view code) {
   if (indexedVersion_ != MembersVersion()) RebuildIndex();
   auto it = byCode_.find(code);
+  if (it != byCode_.end() && it->second->ItemCode != code) {
+    // A code changed in place since the index was built (a renumbered insert):
+    // read the catalogue afresh rather than answer with the wrong item.
+    RebuildIndex();
+    it = byCode_.find(code);
+  }
   return it == byCode_.end() ? nullptr : it->second;
 }
 

@@ -386,5 +386,14 @@ TEST_F(ItemManagerTest, FindByCodeIsExactAndFollowsChangesToTheCatalogue) {
   EXPECT_EQ(catalogue.FindByCode("X1"), nullptr);
 }
 
+TEST_F(ItemManagerTest, FindByCodeNeverAnswersWithAnItemWhoseCodeChanged) {
+  TItemManager& catalogue = TItemManager::Instance();
+  TBaseItem& item = *catalogue.FindByCode("000004");
+  item.ItemCode = "000104";  // renumbered in place
+  EXPECT_EQ(catalogue.FindByCode("000004"), nullptr);
+  EXPECT_EQ(catalogue.FindByCode("000104"), &item);
+  item.ItemCode = "000004";
+}
+
 }  // namespace
 }  // namespace korva
