@@ -181,6 +181,22 @@ TEST_F(CheckResultsProxyTest, InsertedResultIsHandedToItsProcedureWithQuotedValu
   EXPECT_TRUE(notices_.warnings.empty());
 }
 
+TEST_F(CheckResultsProxyTest, TheProcedureReceivesThreeQuotedTexts) {
+  // The procedure keeps the type and text of each argument it was called with.
+  Exec("CREATE TABLE SentArgs (a, ta, b, tb, c, tc);"
+       "INSERT INTO TJProcedures (ProcName, ProcBody) VALUES ('p_record', "
+       "'INSERT INTO SentArgs VALUES (?1, typeof(?1), ?2, typeof(?2), ?3, typeof(?3))');"
+       "UPDATE TJItemSendToInterface SET SendToInterface = 'p_record' WHERE ItemCode = '000201';");
+  TDBObjectList rows;
+  AddCurrent(rows, "O'B1", "000201", 2);
+  proxy_->SetResults(rows);
+  proxy_->Save();
+  EXPECT_EQ(Query("select a || '|' || ta || '|' || b || '|' || tb || '|' || c || '|' || tc "
+                  "from SentArgs"),
+            "O'B1|text|000201|text|2|text");
+  EXPECT_TRUE(notices_.warnings.empty());
+}
+
 TEST_F(CheckResultsProxyTest, InterfaceCallQuotesAllThreeValues) {
   EXPECT_EQ(TCheckResultsProxy::InterfaceCall("p_send", "B1", "000123", 1),
             "exec p_send 'B1', '000123', '1'");
