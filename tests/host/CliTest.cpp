@@ -86,9 +86,30 @@ TEST_F(CliTest, RegistrationWritesTheVisitAndASecondIsRefused) {
   EXPECT_EQ(unknown.code, 1);
   EXPECT_NE(unknown.err.find("没有此合同: HT-9"), std::string::npos) << unknown.err;
   EXPECT_EQ(Q("select count(*) from TJPersonRecs where FirstBarID = '" + first + "'"), "0");
+  // the items registered are the ones proposed
+  std::string proposed;
+  {
+    std::istringstream lines(Run("propose " + first).out);
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind("  ", 0) == 0) proposed += line.substr(2, line.find(' ', 2) - 2) + ";";
+  }
+  ASSERT_FALSE(proposed.empty());
   Result r = Run("register " + first + " --contract XY2025001");
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string bar = LastLine(r.out);
+  const std::string where = " where BarID = '" + bar + "'";
+  EXPECT_EQ(Q("select SelItemCodes from TJPersonRecs" + where), proposed);
+  EXPECT_EQ(Q("select TestID from TJPersonRecs" + where),
+            Q("select max(TestID) + 1 from TJPersonRecs where BarID = '" + first +
+              "' or (FirstBarID = '" + first + "' and BarID <> '" + bar + "')"));
+  EXPECT_EQ(Q("select count(*) from TJCheckResults" + where +
+              " and TestID <> (select TestID "
+              "from TJPersonRecs" +
+              where + ")"),
+            "0");
+  EXPECT_EQ(Q("select count(*) from TJCharge" + where + " and (Rm <> Om or Rebate <> 1)"), "0");
+  EXPECT_EQ(Q("select count(*) from TJPhoto" + where), "1");
   EXPECT_EQ(Q("select FirstBarID from TJPersonRecs where BarID = '" + bar + "'"), first);
   EXPECT_EQ(Q("select ContractCode from TJPersonRecs where BarID = '" + bar + "'"), "XY2025001");
   EXPECT_EQ(Q("select RegisterMan from TJPersonRecs where BarID = '" + bar + "'"), "admin");
