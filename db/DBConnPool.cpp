@@ -29,6 +29,8 @@ TDBConnPool::~TDBConnPool() {
   ClearConnections();
 }
 
+void TDBConnPool::PrepareConnectionList() { Connections(); }
+
 void TDBConnPool::ReleaseInstance() { delete AccessInstance(0); }
 
 void TDBConnPool::ClearConnections() {
@@ -55,7 +57,9 @@ unsigned long TDBConnPool::Release() {
   return left;
 }
 
-TIntfPtr<IDBOperator> TDBConnPool::CreateOperator() { return TIntfPtr<IDBOperator>(new TDBOperator); }
+TIntfPtr<IDBOperator> TDBConnPool::CreateOperator() {
+  return TIntfPtr<IDBOperator>(new TDBOperator);
+}
 
 TIntfPtr<IDBConnection> TDBConnPool::NewConnection() {
   TIntfPtr<IDBConnection> c(new TDBConnection);

@@ -64,6 +64,10 @@ class TDBConnPool : public TBaseDBConnPool, public Singleton<TDBConnPool> {
   static void ReleaseInstance();
   // Empties the module-wide connection list (closing each), as at unload.
   static void ClearConnections();
+  // Builds the (empty) module-wide connection list. A static object whose
+  // destructor calls ClearConnections must call this from its constructor: the list
+  // is then destroyed after that object, not before it.
+  static void PrepareConnectionList();
 
   long QueryInterface(const char* iid, void** out) override;
   unsigned long AddRef() override;

@@ -15,6 +15,7 @@ void RegisterModuleClasses();
 namespace {
 struct ModuleLifetime {
   ModuleLifetime() {
+    korva::TDBConnPool::PrepareConnectionList();  // must outlive this object
     korva::exports::Initialize();
     korva::TDBProvider::Load();
     korva::RegisterModuleClasses();
@@ -27,7 +28,8 @@ struct ModuleLifetime {
 } g_moduleLifetime;
 }  // namespace
 
-KORVA_EXPORT void InitDLL(void* application, korva::IWinMain* winMain, korva::TBaseDBConnPool* pool) {
+KORVA_EXPORT void InitDLL(void* application, korva::IWinMain* winMain,
+                          korva::TBaseDBConnPool* pool) {
   korva::exports::InitDLL(application, winMain, pool);
 }
 
