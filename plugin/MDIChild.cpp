@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFont>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShowEvent>
 
@@ -24,6 +25,30 @@ TMDIChild::TMDIChild(IWinMain* winMain) : QWidget(OwnerOf(winMain), Qt::Window),
   permissionActions_ = new QObject(this);
   permissionActions_->setObjectName(QStringLiteral("PermissionActions"));
   if (winMain_) winMain_->MDIChildCreate(this);
+  // Visible on creation, but only once the descendant is built and the host has had
+  // the chance to put the window into its MDI area (or to show or hide it itself).
+  QMetaObject::invokeMethod(this, &TMDIChild::ShowOnCreation, Qt::QueuedConnection);
+}
+
+void TMDIChild::ShowOnCreation() {
+  QWidget* frame = watched_ ? static_cast<QWidget*>(watched_) : this;
+  if (!frame->testAttribute(Qt::WA_WState_ExplicitShowHide)) frame->show();
+}
+
+// Centred on first showing: a sub-window within its MDI area, a window of its own
+// over the host's main window.
+void TMDIChild::PlaceAtCentre() {
+  if (watched_) {
+    if (QMdiArea* area = watched_->mdiArea()) {
+      QRect r = watched_->geometry();
+      r.moveCenter(area->viewport()->rect().center());
+      watched_->move(r.topLeft());
+    }
+  } else if (isWindow() && parentWidget()) {
+    QRect r = frameGeometry();
+    r.moveCenter(parentWidget()->window()->frameGeometry().center());
+    move(r.topLeft());
+  }
 }
 
 TMDIChild::~TMDIChild() {
@@ -79,6 +104,10 @@ void TMDIChild::FormDestroy() {
 }
 
 void TMDIChild::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    placed_ = true;
+    PlaceAtCentre();
+  }
   QWidget::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
@@ -92,7 +121,14 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
       event->ignore();
       break;
     case TCloseAction::caHide:
-      event->accept();
+      // An MDI sub-window deletes itself when its close is accepted, and accepting
+      // here would hide only this widget inside its frame: hide the frame instead.
+      if (watched_ || testAttribute(Qt::WA_DeleteOnClose)) {
+        event->ignore();
+        frame->hide();
+      } else {
+        event->accept();
+      }
       break;
     case TCloseAction::caFree:
       event->accept();

@@ -4,6 +4,11 @@
 // constructor), shown (then permissions are applied), activated, deactivated,
 // closing (the host decides the close action) and destroyed.
 //
+// The window shows itself once control returns to the event loop, unless the host
+// showed or hid it (or its MDI sub-window) first. At its first showing it is
+// centred: a sub-window within its MDI area, a window of its own over the host's
+// main window. Closing with the hide action hides the sub-window (or the window).
+//
 // Descendants that free objects of their own override FormDestroy, free them and
 // call TMDIChild::FormDestroy last; they call FormDestroy() from their destructor.
 // The base destructor runs it when no descendant did, so the host hears of the
@@ -58,6 +63,8 @@ class TMDIChild : public QWidget {
  private:
   void ApplyPermissionsTo(QObject* owner);
   void WatchSubWindow();
+  void ShowOnCreation();
+  void PlaceAtCentre();
   void SetActive(bool active);
 
   TIntfPtr<IWinMain> winMain_;
@@ -65,6 +72,7 @@ class TMDIChild : public QWidget {
   QMdiSubWindow* watched_ = nullptr;
   bool active_ = false;
   bool destroyed_ = false;
+  bool placed_ = false;
 };
 
 // The class reference of a TMDIChild descendant W (which defines kClassName).

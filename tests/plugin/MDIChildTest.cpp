@@ -103,6 +103,83 @@ TEST_F(MDIChildTest, CloseActionDecidedByHost) {
   EXPECT_EQ(host_->Count("destroy"), 2);
 }
 
+// In an MDI area the sub-window deletes itself when its close is accepted, so the
+// host's hide must hide it rather than let it go.
+TEST_F(MDIChildTest, CloseActionDecidedByHostInAnMdiArea) {
+  struct Case {
+    TCloseAction action;
+    bool frameVisible, alive;
+  } cases[] = {
+      {TCloseAction::caNone, true, true},
+      {TCloseAction::caHide, false, true},
+      {TCloseAction::caFree, false, false},
+  };
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  for (const auto& c : cases) {
+    host_->events.clear();
+    host_->closeAction = c.action;
+    auto* w = new TMDIChild(host_);
+    QPointer<QMdiSubWindow> sub(area.addSubWindow(w));
+    QPointer<TMDIChild> guard(w);
+    sub->show();
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(!guard.isNull(), c.alive) << static_cast<int>(c.action);
+    EXPECT_EQ(!sub.isNull(), c.alive) << static_cast<int>(c.action);
+    if (sub) {
+      EXPECT_EQ(sub->isVisible(), c.frameVisible) << static_cast<int>(c.action);
+    }
+    delete sub;
+    for (const char* event : {"create", "show", "close", "destroy"})
+      EXPECT_EQ(host_->Count(event), 1) << event << " " << static_cast<int>(c.action);
+  }
+}
+
+TEST_F(MDIChildTest, VisibleOnCreationAtTheCentreOfTheMainWindow) {
+  QWidget mainWindow;
+  mainWindow.setGeometry(100, 80, 1000, 700);
+  mainWindow.show();
+  host_->owner = &mainWindow;
+  auto* w = new TMDIChild(host_);
+  EXPECT_FALSE(w->isVisible());  // not before the host has had its turn
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->frameGeometry().center(), mainWindow.frameGeometry().center());
+  EXPECT_EQ(host_->Count("show"), 1);
+  delete w;
+}
+
+TEST_F(MDIChildTest, VisibleOnCreationCentredInItsMdiArea) {
+  QMdiArea area;
+  area.resize(900, 700);
+  area.show();
+  auto* w = new TMDIChild(host_);
+  QMdiSubWindow* sub = area.addSubWindow(w);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->geometry().center(), area.viewport()->rect().center());
+  EXPECT_EQ(host_->Count("show"), 1);
+  delete sub;
+}
+
+TEST_F(MDIChildTest, HiddenByTheHostBeforeItsTurnStaysHidden) {
+  QMdiArea area;
+  area.show();
+  auto* inArea = new TMDIChild(host_);
+  QMdiSubWindow* sub = area.addSubWindow(inArea);
+  sub->hide();
+  auto* alone = new TMDIChild(host_);
+  alone->hide();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(sub->isVisible());
+  EXPECT_FALSE(alone->isVisible());
+  EXPECT_EQ(host_->Count("show"), 0);
+  delete sub;
+  delete alone;
+}
+
 TEST_F(MDIChildTest, WithoutHostCloseFreesAndNothingIsCalled) {
   auto* w = new TMDIChild(nullptr);
   QPointer<TMDIChild> guard(w);
