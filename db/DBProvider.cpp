@@ -42,7 +42,9 @@ void TDBProvider::Load(const std::string& path) {
 
 void TDBProvider::Unload() {
   ProviderState& s = State();
-  if (s.handle && s.loadedByUs) dlclose(s.handle);  // errors while unloading are ignored
+  // The handle is ours either way: a library that someone else loaded got one more
+  // reference from RTLD_NOLOAD, and their own reference keeps it loaded.
+  if (s.handle) dlclose(s.handle);  // errors while unloading are ignored
   s = ProviderState{};
 }
 

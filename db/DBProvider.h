@@ -2,7 +2,8 @@
 // `CreateDBOperator` (C linkage, no arguments) returns a new, unconnected operator
 // with no reference taken yet; the caller takes the first one. Loaded when the
 // library loads (a module already loaded by someone else is used and left loaded);
-// unloaded at unload only when the library loaded it.
+// at unload the library gives back the reference it took, so the provider goes
+// only when the library loaded it.
 #pragma once
 
 #include <string>

@@ -80,7 +80,12 @@ TEST_F(ProviderTest, AlreadyLoadedProviderIsLeftLoaded) {
   EXPECT_TRUE(TDBProvider::Present());
   EXPECT_FALSE(TDBProvider::LoadedByUs());
   TDBProvider::Unload();
-  EXPECT_NE(dlopen(KORVA_TEST_PROVIDER, RTLD_NOW | RTLD_NOLOAD), nullptr);
+  void* probe = dlopen(KORVA_TEST_PROVIDER, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(probe, nullptr);
+  dlclose(probe);
+  // Once the other owner lets go too, nothing is left holding it.
+  dlclose(mine);
+  EXPECT_EQ(dlopen(KORVA_TEST_PROVIDER, RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 }  // namespace
