@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace korva {
 
@@ -92,6 +93,13 @@ KORVA_ERROR_CLASS(EDatabaseError, Exception);
 [[noreturn]] void RethrowWithPrefix(std::string_view prefix);
 // Appends `suffix` to the caught error's message and raises the same error.
 [[noreturn]] void RethrowWithSuffix(std::string_view suffix);
+// Drops the error being handled and raises a new E with the fixed `message`; none
+// of the dropped error's class, fields or text is carried over.
+template <class E>
+[[noreturn]] void RaiseInstead(std::string message) {
+  static_assert(std::is_base_of_v<Exception, E>, "raise one of the library's error classes");
+  throw E(std::move(message));
+}
 // The message of the error being handled (what() for foreign errors).
 std::string CurrentErrorMessage();
 

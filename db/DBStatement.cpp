@@ -79,7 +79,7 @@ bool TDBStatement::ExecSQLs(bool useTransaction) {
       } catch (...) {  // the batch's failure is what the caller must hear of
       }
     }
-    throw EDBException("ExecSQLs 失败");
+    RaiseInstead<EDBException>("ExecSQLs 失败");
   }
 }
 

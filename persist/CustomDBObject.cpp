@@ -25,7 +25,7 @@ int TCustomDBObject::Write(int kind, bool useTransaction, bool readIdentity,
       } catch (...) {  // the statement's failure is what the caller hears of
       }
     }
-    throw Exception(failure);
+    RaiseInstead<Exception>(failure);
   }
   return result;
 }
@@ -53,7 +53,7 @@ int TCustomDBObject::Delete(bool useTransaction) {
       } catch (...) {
       }
     }
-    throw Exception("删除信息报错！");
+    RaiseInstead<Exception>("删除信息报错！");
   }
   return 0;
 }

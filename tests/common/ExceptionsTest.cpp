@@ -62,6 +62,43 @@ TEST(Exceptions, BaseHandlerCatchesTheTreeButNotTheRoot) {
   EXPECT_FALSE(CaughtAsBase<Exception>());
 }
 
+// The replacement is a new error: a handler above must see neither the class nor
+// the fields nor the text of the cause.
+TEST(Exceptions, RaiseInsteadDropsTheCause) {
+  try {
+    try {
+      throw EDBException("t", 4, 5, "cause");
+    } catch (...) {
+      RaiseInstead<ETJPersonException>("插入信息报错！");
+    }
+  } catch (const EDBException&) {
+    FAIL() << "the cause's class came through";
+  } catch (const ETJPersonException& e) {
+    EXPECT_EQ(e.Message(), "插入信息报错！");
+    EXPECT_EQ(e.ErrorCode(), 0);
+    EXPECT_EQ(e.ErrorTag(), 0);
+    EXPECT_EQ(e.ErrorText(), "");
+    return;
+  }
+  FAIL() << "the chosen class was not raised";
+}
+
+TEST(Exceptions, RaiseInsteadOfAForeignError) {
+  try {
+    try {
+      throw std::runtime_error("driver text");
+    } catch (...) {
+      RaiseInstead<Exception>("删除信息报错！");
+    }
+  } catch (const EBaseException&) {
+    FAIL() << "a plain Exception was asked for";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "删除信息报错！");
+    return;
+  }
+  FAIL() << "nothing of the library's was raised";
+}
+
 TEST(Exceptions, PrefixKeepsClassAndFields) {
   try {
     try {
