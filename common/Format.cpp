@@ -1,5 +1,6 @@
 #include "common/Format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -136,15 +137,49 @@ std::string QuotedSql(std::string_view text) {
   return out;
 }
 
+// The workstation rounds half away from zero (0.125 -> "0.13"), which printf and
+// to_chars do not (they round exact ties to even). The value is written out in
+// full first - a double has at most 53 - exponent fractional binary digits, and as
+// many decimal ones - and that exact decimal text is rounded. So only exact ties
+// differ from printf: 2.675 is really 2.67499999999999982..., and gives "2.67"
+// as printf does; 1.005 gives "1.00".
 std::string FloatToFixed(double value, int decimals) {
   if (!std::isfinite(value)) throw Exception("Invalid floating point value");
-  char buf[512];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  if (decimals < 0) decimals = 0;
+  int exponent = 0;
+  std::frexp(value, &exponent);
+  const int exact = std::max(decimals, 53 - exponent);
+  std::string text(static_cast<size_t>(exact) + 320, '\0');  // sign, 309 digits, point
+  auto res = std::to_chars(text.data(), text.data() + text.size(), value,
+                           std::chars_format::fixed, exact);
   if (res.ec != std::errc()) throw Exception("Floating point value out of range");
-  std::string text(buf, res.ptr);
-  if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos) {
-    if (text[0] == '-') text.erase(0, 1);  // no "-0.00"
+  text.resize(static_cast<size_t>(res.ptr - text.data()));
+  if (exact > decimals) {
+    const size_t point = text.find('.');
+    const size_t firstDropped = point + 1 + static_cast<size_t>(decimals);
+    const bool up = text[firstDropped] >= '5';
+    text.erase(decimals == 0 ? point : firstDropped);
+    if (up) {  // add one unit of the last kept digit to the magnitude
+      size_t i = text.size();
+      while (i > 0) {
+        char& d = text[i - 1];
+        if (d == '.') {
+          --i;
+        } else if (d == '9') {
+          d = '0';
+          --i;
+        } else if (d == '-') {
+          break;
+        } else {
+          ++d;
+          break;
+        }
+      }
+      if (i == 0 || text[i - 1] == '-') text.insert(i, "1");
+    }
   }
+  if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-')
+    text.erase(0, 1);  // no "-0.00"
   return text;
 }
 

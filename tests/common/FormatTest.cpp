@@ -30,6 +30,40 @@ TEST(Format, Specifiers) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
+// Half away from zero on the exact binary value: exact ties (0.125, 2.5) go away
+// from zero, values just below a half (2.675 is 2.67499999...) go down as in printf.
+TEST(Format, FixedPointRoundsHalfAwayFromZero) {
+  struct Case {
+    double value;
+    const char* tmpl;
+    const char* expected;
+  } cases[] = {
+      {0.125, "%f", "0.13"},
+      {-0.125, "%f", "-0.13"},
+      {0.375, "%f", "0.38"},
+      {123456789012.125, "%f", "123456789012.13"},
+      {1.005, "%f", "1.00"},
+      {2.675, "%f", "2.67"},
+      {0.995, "%f", "0.99"},
+      {999.995, "%f", "1000.00"},
+      {9.999, "%f", "10.00"},
+      {-9.999, "%f", "-10.00"},
+      {2.5, "%f", "2.50"},
+      {2.5, "%.0f", "3"},
+      {-2.5, "%.0f", "-3"},
+      {0.5, "%.0f", "1"},
+      {0.0, "%f", "0.00"},
+      {-0.0, "%f", "0.00"},
+      {-0.004, "%f", "0.00"},
+      {5e-324, "%f", "0.00"},
+      {1e20, "%f", "100000000000000000000.00"},
+      {-9007199254740993.0, "%f", "-9007199254740992.00"},
+      {1.0000000000000002, "%.3f", "1.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Format(c.tmpl, c.value), c.expected) << c.value;
+  EXPECT_EQ(Format("%f", 1e300).size(), 301u + 3u);
+}
+
 TEST(Format, MismatchesRaise) {
   EXPECT_THROW(Format("%s"), Exception);
   EXPECT_THROW(Format("%s %s", "a"), Exception);
