@@ -64,7 +64,8 @@ std::string FormatSQL(std::string_view tmpl, const A&... args) {
 // Refuses a NUL character.
 std::string QuotedSql(std::string_view text);
 
-// Fixed-point text with `decimals` decimals and '.' whatever the locale.
+// Fixed-point text with `decimals` decimals and '.' whatever the locale, rounded half
+// away from zero (0.125 -> "0.13"; 2.675, stored as 2.67499..., -> "2.67").
 std::string FloatToFixed(double value, int decimals = 2);
 
 }  // namespace korva
