@@ -73,6 +73,21 @@ TEST_F(ProviderTest, ParameterlessObjectsAndListItemsUseTheProvider) {
   EXPECT_EQ(TDBConnPool::AccessInstance(0), nullptr);  // our own pool was never needed
 }
 
+// The plain list read stops after maxCount rows and never empties the list.
+TEST_F(ProviderTest, LoadListTakesAtMostMaxCountAndAppends) {
+  test::MakeSqliteFile(path_, "insert into Codes values('e'), ('d');");
+  TDBProvider::Load(KORVA_TEST_PROVIDER);
+  TCode reader;
+  TDBObjectList list;
+  EXPECT_EQ(reader.LoadList("1=1", list, 2), 0);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(reader.LoadList("1=1", list, 2), 0);
+  ASSERT_EQ(list.Count(), 4);
+  std::vector<std::string> codes;
+  for (int i = 0; i < list.Count(); ++i) codes.push_back(list.ItemAs<TCode>(i)->Code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"a", "b", "a", "b"}));
+}
+
 TEST_F(ProviderTest, AlreadyLoadedProviderIsLeftLoaded) {
   void* mine = dlopen(KORVA_TEST_PROVIDER, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(mine, nullptr);
