@@ -27,10 +27,23 @@ std::unique_ptr<ISqlEngine> CreateSqlEngine(const TConnectionSettings& s) {
     if (!s.password.empty()) cs += ";PWD=" + OdbcBraced(s.password);
     return std::make_unique<OdbcEngine>(cs);
   }
-  std::string cs = "DRIVER={FreeTDS};SERVER=" + OdbcBraced(source) +
-                   ";DATABASE=" + OdbcBraced(s.initialCatalog) + ";UID=" + OdbcBraced(s.userID) +
-                   ";PWD=" + OdbcBraced(s.password) + ";ClientCharset=UTF-8;TDS_Version=7.4";
-  return std::make_unique<OdbcEngine>(cs);
+  return std::make_unique<OdbcEngine>(FreeTdsConnectionString(s));
+}
+
+std::string FreeTdsConnectionString(const TConnectionSettings& s) {
+  std::string server = Trim(s.dataSource);
+  std::string port;
+  // SQL Server's "host,port"; FreeTDS takes the port as a keyword of its own.
+  const size_t comma = server.rfind(',');
+  if (comma != std::string::npos && comma + 1 < server.size() &&
+      server.find_first_not_of("0123456789", comma + 1) == std::string::npos) {
+    port = server.substr(comma + 1);
+    server = Trim(server.substr(0, comma));
+  }
+  std::string cs = "DRIVER={FreeTDS};SERVER=" + OdbcBraced(server);
+  if (!port.empty()) cs += ";PORT=" + port;
+  return cs + ";DATABASE=" + OdbcBraced(s.initialCatalog) + ";UID=" + OdbcBraced(s.userID) +
+         ";PWD=" + OdbcBraced(s.password) + ";ClientCharset=UTF-8;TDS_Version=7.4";
 }
 
 }  // namespace korva

@@ -54,6 +54,11 @@ constexpr int kCommandTimeoutSeconds = 60;
 // host\instance reached through ODBC with the FreeTDS driver. Not yet connected.
 std::unique_ptr<ISqlEngine> CreateSqlEngine(const TConnectionSettings& settings);
 
+// The ODBC connection string for a SQL Server through the FreeTDS driver. Data
+// Source is a host, host\instance or host,port; every value is braced, so a ';' or
+// '}' in it cannot add keywords; the client character set is UTF-8.
+std::string FreeTdsConnectionString(const TConnectionSettings& settings);
+
 // `value` braced for an ODBC connection string, so ';' or '}' in it cannot add
 // keywords ('}' doubled inside).
 std::string OdbcBraced(std::string_view value);

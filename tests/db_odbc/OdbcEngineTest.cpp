@@ -390,6 +390,35 @@ TEST(OdbcBraced, QuotesSoNothingCanEndTheValue) {
   for (const Case& c : cases) EXPECT_EQ(OdbcBraced(c.value), c.braced) << c.value;
 }
 
+TEST(FreeTdsConnectionString, ServerValuesAreBracedAndThePortSplitOff) {
+  struct Case {
+    TConnectionSettings settings;
+    const char* expected;
+  };
+  const char* tail = ";ClientCharset=UTF-8;TDS_Version=7.4";
+  const Case cases[] = {
+      {{"TJ", "sa", "pw", "dbhost"},
+       "DRIVER={FreeTDS};SERVER={dbhost};DATABASE={TJ};UID={sa};PWD={pw}"},
+      {{"TJ", "sa", "pw", " dbhost\\SQLEXPRESS "},
+       "DRIVER={FreeTDS};SERVER={dbhost\\SQLEXPRESS};DATABASE={TJ};UID={sa};PWD={pw}"},
+      {{"TJ", "sa", "pw", "10.0.0.5,1533"},
+       "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT=1533;DATABASE={TJ};UID={sa};PWD={pw}"},
+      {{"TJ", "sa", "pw", "host,x1"},  // not a port: left to the server name
+       "DRIVER={FreeTDS};SERVER={host,x1};DATABASE={TJ};UID={sa};PWD={pw}"},
+      {{"", "", "", "h"}, "DRIVER={FreeTDS};SERVER={h};DATABASE={};UID={};PWD={}"},
+      // a password cannot end its value and add keywords of its own
+      {{"TJ", "sa", "a;DATABASE=master", "h"},
+       "DRIVER={FreeTDS};SERVER={h};DATABASE={TJ};UID={sa};PWD={a;DATABASE=master}"},
+      {{"TJ", "sa", "p}w};UID=x", "h"},
+       "DRIVER={FreeTDS};SERVER={h};DATABASE={TJ};UID={sa};PWD={p}}w}};UID=x}"},
+      {{"T;J", "s}a", "", "h;DRIVER=x"},
+       "DRIVER={FreeTDS};SERVER={h;DRIVER=x};DATABASE={T;J};UID={s}}a};PWD={}"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FreeTdsConnectionString(c.settings), std::string(c.expected) + tail)
+        << c.settings.dataSource;
+}
+
 class CreateOdbcEngineTest : public OdbcEngineTest {};
 
 TEST_F(CreateOdbcEngineTest, AnOdbcDataSourceWithADriverStringGivesAWorkingEngine) {

@@ -1,5 +1,11 @@
 // The persistent object base classes against a real embedded database.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "common/Exceptions.h"
 #include "common/Format.h"
@@ -129,6 +135,52 @@ TEST_F(DBObjectTest, ConstructionFailureWrapsTheCause) {
   // no provider: the parameterless construction fails clearly
   TDBProvider::Unload();
   EXPECT_THROW(TThing t, EDBException);
+}
+
+bool OdbcDriverRegistered(const char* name) {
+  SQLHENV env = SQL_NULL_HENV;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLCHAR description[256], attributes[1024];
+  SQLSMALLINT descriptionLength = 0, attributesLength = 0;
+  bool found = false;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  while (!found && SQL_SUCCEEDED(SQLDrivers(env, direction, description, sizeof description,
+                                            &descriptionLength, attributes, sizeof attributes,
+                                            &attributesLength))) {
+    found = std::string(reinterpret_cast<const char*>(description)) == name;
+    direction = SQL_FETCH_NEXT;
+  }
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return found;
+}
+
+// A port on this machine that nothing listens on (taken, then given back).
+int ClosedLocalPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST_F(DBObjectTest, SqlServerThatRefusesTheConnection) {
+  if (!OdbcDriverRegistered("FreeTDS")) GTEST_SKIP() << "no FreeTDS ODBC driver registered";
+  TDBConnPool::ClearConnections();
+  pool_->InitPoolWith("TJ", "sa", "pw", "127.0.0.1," + std::to_string(ClosedLocalPort()), 0, 1);
+  try {
+    TThing t(*pool_);
+    FAIL() << "connected to a closed port";
+  } catch (const EDBException& e) {
+    EXPECT_EQ(e.Message().rfind("连接数据库失败\r\n", 0), 0u) << e.Message();
+    EXPECT_NE(e.Message().find("Unable to connect"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("pw"), std::string::npos) << "the password is never shown";
+  }
+  EXPECT_EQ(pool_->GetConnectionCount(), 0);
 }
 
 TEST_F(DBObjectTest, InsertUpdateDeleteWithIdentity) {
