@@ -194,6 +194,10 @@ void SqliteEngine::Open(std::string_view sql, std::span<const TBytes> blobs, TDa
 
 void SqliteEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
   if (!db_) throw EDatabaseError("The connection is not open");
+  // A literal is bound with its full length once it becomes a parameter, so a NUL
+  // would be stored silently; the statement text itself would end at it.
+  if (tsql.find('\0') != std::string_view::npos)
+    throw EDatabaseError("SQL statement contains a NUL character");
   deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
   TsqlTranslation t = TranslateForSqlite(tsql);
   const std::string sql =

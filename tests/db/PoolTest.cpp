@@ -158,6 +158,38 @@ TEST_F(PoolTest, OperatorsOfOneThreadShareTheTransaction) {
   EXPECT_EQ(conn->GetThreadID(), CurrentThreadID());
 }
 
+// A NUL byte cannot be stored as text: the statement holding one is refused before
+// it runs, and the work around it (committed or still open) is unharmed.
+TEST_F(PoolTest, OperatorRefusesAStatementHoldingNul) {
+  test::MakeSqliteFile(path_, "create table S(Name varchar(20));");
+  pool_->InitPoolWith(path_, "", "", "embedded", 0, 1);
+  TIntfPtr<IDBOperator> op = pool_->CreateOperator();
+  op->Connect(CurrentThreadID());
+  op->ExecSQL("insert into S values('kept')");
+  op->BeginTrans();
+  op->ExecSQL("insert into S values('open')");
+  using namespace std::string_literals;
+  const std::string statements[] = {
+      "insert into S values('a\0b')"s,
+      "update S set Name = 'x\0' where Name = 'kept'"s,
+      "select * from S where Name = '\0'"s,
+      "insert into S values('a') \0"s,
+  };
+  for (const std::string& sql : statements) {
+    try {
+      op->ExecSQL(sql);
+      ADD_FAILURE() << "ran: " << sql;
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("NUL"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_THROW(op->OpenSQL(statements[2]), EDatabaseError);
+  ASSERT_TRUE(op->GetInTransaction());
+  op->CommitTrans();
+  EXPECT_EQ(test::QueryText(path_, "select group_concat(Name, ',') from S"), "kept,open");
+  EXPECT_EQ(test::QueryText(path_, "select count(*) from S where instr(Name, char(0)) > 0"), "0");
+}
+
 TEST_F(PoolTest, TwoThreadsWriteThroughTheirOwnConnections) {
   pool_->InitPoolWith(path_, "", "", "embedded", 0, 4);
   auto work = [&] {
