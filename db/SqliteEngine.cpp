@@ -40,6 +40,12 @@ bool StartsWithWord(std::string_view text, std::string_view word) {
                                          text[word.size()] == '_');
 }
 
+bool IsWordChar(std::string_view text, size_t at) {
+  if (at >= text.size()) return false;
+  const auto c = static_cast<unsigned char>(text[at]);
+  return std::isalnum(c) || c == '_' || c >= 0x80;
+}
+
 }  // namespace
 
 // The library writes every value into its statements as a literal, so nearly every
@@ -58,6 +64,10 @@ bool ParameterizeLiterals(std::string_view sql, std::string& tpl, std::vector<st
   tpl.clear();
   values.clear();
   tpl.reserve(n);
+  // A literal in the select list names its own result column ("SELECT 'x'" has a
+  // column 'x'): those stay, up to the FROM of the outer select.
+  bool inSelectList = StartsWithWord(head, "select");
+  int depth = 0;
   size_t copied = 0;  // sql[copied, i) is still to be appended to tpl
   while (i < n) {
     const char c = sql[i];
@@ -77,6 +87,10 @@ bool ParameterizeLiterals(std::string_view sql, std::string& tpl, std::vector<st
           break;
         }
         value += sql[j];
+      }
+      if (inSelectList) {
+        i = j + 1;
+        continue;
       }
       tpl.append(sql, copied, i - copied);
       tpl += '?';
@@ -105,6 +119,11 @@ bool ParameterizeLiterals(std::string_view sql, std::string& tpl, std::vector<st
       copied = n;
       break;
     } else {
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      if (inSelectList && depth == 0 && (c == 'f' || c == 'F') && !IsWordChar(sql, i - 1) &&
+          StartsWithWord(sql.substr(i), "from"))
+        inSelectList = false;
       ++i;
     }
   }

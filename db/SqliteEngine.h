@@ -16,7 +16,8 @@
 namespace korva {
 
 // The string literals of a single SELECT, INSERT, UPDATE or DELETE replaced by ?1..?n
-// in `tpl`, their values (quotes undoubled) in `values`. False, with nothing to use,
+// in `tpl`, their values (quotes undoubled) in `values`; literals in the select list
+// of a SELECT name their columns and are kept. False, with nothing to use,
 // for any other statement, several statements, or one with parameters of its own.
 bool ParameterizeLiterals(std::string_view sql, std::string& tpl, std::vector<std::string>& values);
 
