@@ -47,6 +47,9 @@ class TBaseDBConnPool : public IInterface {
   virtual void SetPassword(const std::string& v) = 0;
   virtual void SetSchema(const std::string& v) = 0;
   virtual void CloseAll() = 0;
+
+ protected:
+  virtual ~TBaseDBConnPool() = default;  // after the pool's operations
 };
 
 class TDBConnPool : public TBaseDBConnPool, public Singleton<TDBConnPool> {

@@ -29,7 +29,10 @@ class IInterface {
   virtual unsigned long Release() = 0;
 
  protected:
-  virtual ~IInterface() = default;
+  // Not virtual, so the table of operations holds exactly the three above and then
+  // each interface's own, in declaration order. Objects are freed by Release (the
+  // implementing class's own destructor), never through an interface pointer.
+  ~IInterface() = default;
 };
 
 // A counted reference to an interface: AddRef on copy, Release on drop.
@@ -74,6 +77,9 @@ class TInterfacedObject : public Base {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  virtual ~TInterfacedObject() = default;  // after the interface's operations
 
  private:
   std::atomic<unsigned long> refs_{0};
