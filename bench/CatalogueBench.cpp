@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPool.h"
 #include "catalogue/Item.h"
 #include "catalogue/ItemCharge.h"
 #include "catalogue/ItemManager.h"
@@ -83,11 +84,7 @@ const std::string& Database() {
   return path;
 }
 
-void UseLibraryPool() {
-  auto* pool = korva::TDBConnPool::GetDBConnPool();
-  if (pool->GetMaxDBPoolSize() == 0) pool->InitPoolWith(Database(), "", "", "embedded", 0, 2);
-  korva::TSingleComm::Instance().SetPool(pool);
-}
+void UseLibraryPool() { korva::bench::UsePoolOn(Database()); }
 
 void BM_CatalogueLoad_Library(benchmark::State& state) {
   UseLibraryPool();

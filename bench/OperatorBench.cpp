@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchPool.h"
 #include "db/DBConnPool.h"
 #include "db/DBOperator.h"
 
@@ -23,7 +24,8 @@ const std::string& Database() {
                  "begin;",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "insert into TJPersonRecs values(?, ?, '男', ?, '某某机械厂', '2026-12-11')",
+    sqlite3_prepare_v2(db,
+                       "insert into TJPersonRecs values(?, ?, '男', ?, '某某机械厂', '2026-12-11')",
                        -1, &st, nullptr);
     for (int i = 0; i < 20000; ++i) {
       char bar[32];
@@ -48,12 +50,12 @@ std::string LookupSQL(int i) {
   return std::string("Select * from TJPersonRecs Where BarID = '") + bar + "'";
 }
 
-const char* kRangeSQL = "select * from TJPersonRecs where BarID >= '261211005000' and BarID < '261211006000'";
+const char* kRangeSQL =
+    "select * from TJPersonRecs where BarID >= '261211005000' and BarID < '261211006000'";
 
 korva::TIntfPtr<korva::IDBOperator> Operator() {
-  auto* pool = korva::TDBConnPool::GetDBConnPool();
-  if (pool->GetMaxDBPoolSize() == 0) pool->InitPoolWith(Database(), "", "", "embedded", 0, 2);
-  auto op = pool->CreateOperator();
+  korva::bench::UsePoolOn(Database());
+  auto op = korva::TDBConnPool::GetDBConnPool()->CreateOperator();
   op->Connect(korva::CurrentThreadID());
   return op;
 }

@@ -239,6 +239,11 @@ TEST_F(RegisterReCheckTest, EmptyPhotoRowWrittenAllTheSame) {
   Prepare(engine, "100001;");  // priced: no charge warning
   const std::string bar = engine.RegisterReCheck("", notices_);
   EXPECT_EQ(Count("TJPhoto", "BarID = '" + bar + "'"), 1);
+  // no operator to carry over; the time of the copy is stamped all the same
+  EXPECT_EQ(Query("select Operator from TJPhoto where BarID = '" + bar + "'"), "");
+  EXPECT_EQ(Query("select substr(DateOfOperation, 1, 10) from TJPhoto where BarID = '" + bar + "'"),
+            FormatDate(Today()));
+  EXPECT_EQ(Query("select length(Photo) from TJPhoto where BarID = '" + bar + "'"), "0");
   EXPECT_TRUE(notices_.warnings.empty());
 }
 
