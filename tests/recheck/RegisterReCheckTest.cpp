@@ -143,37 +143,31 @@ TEST_F(RegisterReCheckTest, ChargesPerTypeWithAWarningForItemsWithoutOne) {
             "化验费:30.0:30.0:1.0:0:3|检查费:60.0:60.0:1.0:0:3");
 }
 
-TEST_F(RegisterReCheckTest, AFailingResultInsertLeavesNothingButTheCounter) {
-  Exec(
+TEST_F(RegisterReCheckTest, AFailingWriteInTheTransactionLeavesNothingButTheCounter) {
+  // The database refuses one result row, then one charge row.
+  const char* const refusals[] = {
       "create trigger refuse before insert on TJCheckResults when new.ItemCode = '000102' "
-      "begin select raise(abort, 'refused'); end;");
-  TFullCheckResult engine;
-  Prepare(engine, "100001;100002;");
-  EXPECT_ANY_THROW(engine.RegisterReCheck("", notices_));
-  EXPECT_EQ(Count("TJPersonRecs", "FirstBarID = 'B0' and TestID = 3"), 0);
-  EXPECT_EQ(Count("TJCheckResults", "TestID = 3"), 0);
-  EXPECT_EQ(Count("TJCharge"), 0);
-  EXPECT_EQ(Count("TJPhoto", "BarID like 'R%'"), 0);
-  EXPECT_EQ(store_.rows.at("R****"), 1);  // the number is not used again
-  EXPECT_EQ(engine.GroupCount(), 3);
-  EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
-  Exec("drop trigger refuse");
-  EXPECT_EQ(engine.RegisterReCheck("", notices_), "R0002");
-}
-
-TEST_F(RegisterReCheckTest, AFailingChargeInsertRollsEverythingBack) {
-  Exec(
+      "begin select raise(abort, 'refused'); end;",
       "create trigger refuse before insert on TJCharge when new.ItemName = '检查费' "
-      "begin select raise(abort, 'refused'); end;");
+      "begin select raise(abort, 'refused'); end;",
+  };
   TFullCheckResult engine;
   Prepare(engine, "100001;100002;");
-  EXPECT_ANY_THROW(engine.RegisterReCheck("", notices_));
-  EXPECT_EQ(Count("TJPersonRecs", "FirstBarID = 'B0' and TestID = 3"), 0);
-  EXPECT_EQ(Count("TJCheckResults", "TestID = 3"), 0);
-  EXPECT_EQ(Count("TJCharge"), 0);
-  EXPECT_EQ(store_.rows.at("R****"), 1);
-  EXPECT_EQ(engine.GroupCount(), 3);
-  EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
+  int drawn = 0;
+  for (const char* refusal : refusals) {
+    SCOPED_TRACE(refusal);
+    Exec(refusal);
+    EXPECT_ANY_THROW(engine.RegisterReCheck("", notices_));
+    EXPECT_EQ(Count("TJPersonRecs", "FirstBarID = 'B0' and TestID = 3"), 0);
+    EXPECT_EQ(Count("TJCheckResults", "TestID = 3"), 0);
+    EXPECT_EQ(Count("TJCharge"), 0);
+    EXPECT_EQ(Count("TJPhoto", "BarID like 'R%'"), 0);
+    EXPECT_EQ(store_.rows.at("R****"), ++drawn);  // a number is never used again
+    EXPECT_EQ(engine.GroupCount(), 3);
+    EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
+    Exec("drop trigger refuse");
+  }
+  EXPECT_EQ(engine.RegisterReCheck("", notices_), "R0003");
 }
 
 TEST_F(RegisterReCheckTest, ABarCodeInUseIsRefusedAndTheOtherVisitKept) {
