@@ -218,7 +218,7 @@ void SqliteEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDa
   if (tsql.find('\0') != std::string_view::npos)
     throw EDatabaseError("SQL statement contains a NUL character");
   deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
-  TsqlTranslation t = TranslateForSqlite(tsql);
+  TsqlTranslation t = translations_.Translate(tsql);
   const std::string sql =
       t.isProcedureCall ? BindProcedureArgs(ProcedureBody(t.procedure), t.args) : std::move(t.sql);
   std::string tpl;

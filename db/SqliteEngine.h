@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/SqlEngine.h"
+#include "db/TsqlTranslator.h"
 
 namespace korva {
 
@@ -62,7 +63,8 @@ class SqliteEngine : public ISqlEngine {
   int timeoutSeconds_ = kCommandTimeoutSeconds;
   std::chrono::steady_clock::time_point deadline_{};
   std::unordered_map<std::string, sqlite3_stmt*> cache_;  // single statements, prepared
-  std::unordered_map<sqlite3_stmt*, size_t> lastRows_;     // rows a cached one gave last
+  TTranslationCache translations_;
+  std::unordered_map<sqlite3_stmt*, size_t> lastRows_;  // rows a cached one gave last
   std::string lastInsertTable_;
   sqlite3_int64 lastInsertRowid_ = 0;
 };

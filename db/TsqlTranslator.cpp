@@ -633,6 +633,80 @@ class Translator {
 
 TsqlTranslation TranslateForSqlite(std::string_view tsql) { return Translator(tsql).Run(); }
 
+namespace {
+
+// The shape of `sql`: every string literal's contents replaced by 0x01, its index
+// and 0x02; the contents (as written, quotes still doubled) go to `contents`.
+// False when the text already holds a marker byte; Lex refuses untokenisable text.
+bool Shape(std::string_view sql, std::string& shape, std::vector<std::string_view>& contents) {
+  if (sql.find_first_of("\x01\x02") != std::string_view::npos) return false;
+  shape.reserve(sql.size());
+  size_t copied = 0;
+  for (const Token& t : Lex(sql)) {
+    if (t.kind != Kind::String) continue;
+    shape.append(sql.substr(copied, t.begin + 1 - copied));
+    shape += '\x01';
+    shape += std::to_string(contents.size());
+    shape += '\x02';
+    contents.push_back(sql.substr(t.begin + 1, t.end - t.begin - 2));
+    copied = t.end - 1;  // the closing quote
+  }
+  shape.append(sql.substr(copied));
+  return true;
+}
+
+// The translated shape with each literal's contents put back. False when a marker
+// is not one Shape wrote.
+bool Unshape(std::string_view translated, const std::vector<std::string_view>& contents,
+             std::string& out) {
+  out.reserve(translated.size() + 16 * contents.size());
+  size_t i = 0;
+  while (i < translated.size()) {
+    const size_t marker = translated.find('\x01', i);
+    if (marker == std::string_view::npos) break;
+    out.append(translated.substr(i, marker - i));
+    const size_t close = translated.find('\x02', marker);
+    if (close == std::string_view::npos || close == marker + 1) return false;
+    size_t index = 0;
+    for (size_t k = marker + 1; k < close; ++k) {
+      if (!IsDigit(translated[k]) || index > contents.size()) return false;
+      index = index * 10 + static_cast<size_t>(translated[k] - '0');
+    }
+    if (index >= contents.size()) return false;
+    out.append(contents[index]);
+    i = close + 1;
+  }
+  out.append(translated.substr(std::min(i, translated.size())));
+  return true;
+}
+
+}  // namespace
+
+TsqlTranslation TTranslationCache::Translate(std::string_view tsql) {
+  std::string shape;
+  std::vector<std::string_view> contents;
+  try {
+    if (!Shape(tsql, shape, contents)) return TranslateForSqlite(tsql);
+  } catch (const Exception&) {
+    return TranslateForSqlite(tsql);  // raises the translator's own message
+  }
+  auto hit = shapes_.find(shape);
+  if (hit == shapes_.end()) {
+    TsqlTranslation t;
+    try {
+      t = TranslateForSqlite(shape);
+    } catch (const Exception&) {
+      return TranslateForSqlite(tsql);
+    }
+    if (t.isProcedureCall) return TranslateForSqlite(tsql);
+    if (shapes_.size() >= limit_) shapes_.clear();
+    hit = shapes_.emplace(std::move(shape), std::move(t.sql)).first;
+  }
+  TsqlTranslation out;
+  if (!Unshape(hit->second, contents, out.sql)) return TranslateForSqlite(tsql);
+  return out;
+}
+
 std::vector<std::string> SplitStatements(std::string_view sql) {
   std::vector<std::string> pieces;
   size_t start = 0;

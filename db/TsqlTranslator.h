@@ -12,24 +12,47 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korva {
 
 // One T-SQL statement as the embedded engine should run it.
 struct TsqlTranslation {
-  std::string sql;                 // the statement for SQLite (empty for a procedure call)
-  bool isProcedureCall = false;    // the statement was "exec <procedure> 'a', 'b', ..."
-  std::string procedure;           // the procedure's name, as written
-  std::vector<std::string> args;   // argument values: literal text unquoted ('' undoubled), numbers as written
+  std::string sql;               // the statement for SQLite (empty for a procedure call)
+  bool isProcedureCall = false;  // the statement was "exec <procedure> 'a', 'b', ..."
+  std::string procedure;         // the procedure's name, as written
+  std::vector<std::string>
+      args;  // argument values: literal text unquoted ('' undoubled), numbers as written
 };
 TsqlTranslation TranslateForSqlite(std::string_view tsql);
-// Splits a text of several statements at ';' outside literals, quoted identifiers and comments; blank pieces are dropped.
+// Splits a text of several statements at ';' outside literals, quoted identifiers and comments;
+// blank pieces are dropped.
 std::vector<std::string> SplitStatements(std::string_view sql);
-// Replaces ?1 .. ?n outside literals in a stored procedure body with the arguments as SQL string literals (quotes doubled); an index beyond args raises korva::Exception with a clear message.
+// Replaces ?1 .. ?n outside literals in a stored procedure body with the arguments as SQL string
+// literals (quotes doubled); an index beyond args raises korva::Exception with a clear message.
 std::string BindProcedureArgs(std::string_view body, const std::vector<std::string>& args);
-// Replaces each ':Name' parameter marker outside literals/quoted identifiers/comments with '?' (for ODBC drivers); *count gets the number of markers.
+// Replaces each ':Name' parameter marker outside literals/quoted identifiers/comments with '?' (for
+// ODBC drivers); *count gets the number of markers.
 std::string OdbcParameterMarkers(std::string_view sql, int* count);
+
+// Translations remembered by the statement's shape: its text with the contents of
+// every string literal set aside. The translator never looks inside literals, so
+// statements that differ only in their values (a bar code, an item code) translate
+// alike, and the engine tokenises each shape once instead of once per examinee.
+// Answers exactly as TranslateForSqlite does: procedure calls (whose literals are
+// their arguments), texts that hold the marker bytes 0x01/0x02 and texts the
+// translator refuses are translated afresh. Not thread-safe: one per connection.
+class TTranslationCache {
+ public:
+  explicit TTranslationCache(size_t limit = 256) : limit_(limit) {}
+  TsqlTranslation Translate(std::string_view tsql);
+  size_t Size() const { return shapes_.size(); }
+
+ private:
+  size_t limit_;
+  std::unordered_map<std::string, std::string> shapes_;  // shape -> translated shape
+};
 
 // Notes on the functions above:
 // - TranslateForSqlite also accepts several statements separated by ';' (each is

@@ -251,6 +251,70 @@ TEST(TsqlTranslator, EveryPrefixTranslatesOrRaises) {
   }
 }
 
+// The shape cache answers exactly as the translator does, on a first translation of
+// a shape and on every later statement of the same shape with other values.
+TEST(TranslationCache, AnswersAsTheTranslatorDoes) {
+  const std::vector<std::string> statements = {
+      "Select Top 1 * from TJReCheckItemRecords Where CharIndex('000123', reCheckItemCodes) > 0  "
+      "Order by PRI",
+      "Select Top 1 * from TJReCheckItemRecords Where CharIndex('O''Neil', reCheckItemCodes) > 0  "
+      "Order by PRI",
+      "Select Top 1 * from TJReCheckItemRecords Where CharIndex('', reCheckItemCodes) > 0  "
+      "Order by PRI",
+      "Select A.* from TJCheckResults A left join TJitem B on A.Itemcode=B.ItemCode Where "
+      "A.BarID = 'B1' and (select ItemsString from TJItem where ItemCode = '000200') Like '%' + "
+      "B.ItemCode + '%'",
+      "Select A.* from TJCheckResults A left join TJitem B on A.Itemcode=B.ItemCode Where "
+      "A.BarID = '王''五' and (select ItemsString from TJItem where ItemCode = '1') Like '_' + "
+      "B.ItemCode + ';'",
+      "Insert TJCheckResultsDesc(BarID, ItemCode, TestID) Values('B1', '000123', 1)",
+      "Insert TJCheckResultsDesc(BarID, ItemCode, TestID) Values('Top 1 + x', '--', 1)",
+      "Delete TJPersonRecs Where  BarID = '2301050002'",
+      "Select 'a' + 'b', x from T where y = '/* not a comment */'",
+      "select * from TJPersonBaseView Where IsReCheck = 1 and FirstBarID = ''  and BarID = 'B1'",
+      // not shaped: marker bytes, procedure calls, refused text
+      std::string("Select '\x01") + "0\x02' from T",
+      "exec p_send '2301050001', '000123', '1'",
+      "exec p_send 'B2', 'X', '7'",
+      "Select * from T where Name = 'O''Neil",
+      "Select CharIndex('a', b, 3) from T",
+      "Select 'a' + b * 2 from T",
+  };
+  TTranslationCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& sql : statements) {
+      SCOPED_TRACE(sql);
+      const std::string error = TranslationError(sql);
+      if (!error.empty()) {
+        try {
+          cache.Translate(sql);
+          ADD_FAILURE() << "the cache translated what the translator refuses";
+        } catch (const Exception& e) {
+          EXPECT_EQ(std::string(e.what()), error);
+        }
+        continue;
+      }
+      const TsqlTranslation expected = TranslateForSqlite(sql);
+      const TsqlTranslation got = cache.Translate(sql);
+      EXPECT_EQ(got.sql, expected.sql);
+      EXPECT_EQ(got.isProcedureCall, expected.isProcedureCall);
+      EXPECT_EQ(got.procedure, expected.procedure);
+      EXPECT_EQ(got.args, expected.args);
+    }
+  }
+  // statements of one shape share one entry
+  EXPECT_LE(cache.Size(), 6u);
+}
+
+TEST(TranslationCache, StartsAgainWhenFull) {
+  TTranslationCache cache(2);
+  for (int i = 0; i < 5; ++i) {
+    const std::string sql = "Select Top " + std::to_string(i + 1) + " a from T where b = 'x'";
+    EXPECT_EQ(cache.Translate(sql).sql, TranslateForSqlite(sql).sql);
+    EXPECT_LE(cache.Size(), 2u);
+  }
+}
+
 TEST(SplitStatements, SplitsOutsideLiteralsQuotedNamesAndComments) {
   EXPECT_EQ(SplitStatements(
                 "Delete TJSamples Where SampleID = 'S;1'; ;\n Insert Into T (a) Values "

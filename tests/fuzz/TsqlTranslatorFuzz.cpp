@@ -3,7 +3,8 @@
 // - nothing but korva::Exception ever leaves it;
 // - its output is plain SQLite: translating that again changes nothing;
 // - text without any of the words it rewrites comes out byte for byte;
-// - the parameter helpers keep their counts and never fail on their own output.
+// - the parameter helpers keep their counts and never fail on their own output;
+// - the shape cache answers as the translator does.
 // A loop shows up as a libFuzzer timeout (scripts/fuzz runs with -timeout=10).
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +72,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (second.isProcedureCall || second.sql != first.sql)
       Broken("a second translation changed the output", first.sql + "\n--->\n" + second.sql);
+  });
+
+  // The shape cache (kept across inputs, so later inputs meet earlier shapes) answers
+  // as the translator does, refusals included.
+  Guarded("the translation cache threw a foreign exception", [&] {
+    static korva::TTranslationCache cache(64);
+    std::string expected, got;
+    korva::TsqlTranslation plain, cached;
+    try {
+      plain = korva::TranslateForSqlite(text);
+    } catch (const korva::Exception& e) {
+      expected = e.what();
+    }
+    try {
+      cached = cache.Translate(text);
+    } catch (const korva::Exception& e) {
+      got = e.what();
+    }
+    if (expected != got)
+      Broken("the cache refused otherwise than the translator", expected + "\n--->\n" + got);
+    if (plain.sql != cached.sql || plain.isProcedureCall != cached.isProcedureCall ||
+        plain.procedure != cached.procedure || plain.args != cached.args)
+      Broken("the cache translated otherwise than the translator",
+             plain.sql + "\n--->\n" + cached.sql);
   });
 
   Guarded("SplitStatements threw a foreign exception", [&] {
