@@ -78,12 +78,7 @@ int TReCheckItemRecord::LoadFromDataSet(TDataSet* dataSet) {
 
 int TReCheckItemRecord::LoadList(const std::string& where, TDBObjectList& list, int maxCount) {
   Operator().AddSQL(FormatSQL("select * from %s Where %s Order By Pri", GetTableName(), where));
-  try {
-    if (!Operator().ExecSQLs(true)) return -1;
-  } catch (...) {
-    Operator().ClearSQLs();  // a refused batch stays queued otherwise
-    throw;
-  }
+  if (!ExecQueuedSQLs(Operator(), true)) return -1;
   TDataSet* ds = Operator().GetDataSet();
   ds->First();
   list.Clear();

@@ -104,4 +104,13 @@ int TBaseDBObject::OpenSQL(const std::string& sql) {
 
 int TBaseDBObject::LoadList(const std::string&, TDBObjectList&, int) { return 0; }
 
+bool ExecQueuedSQLs(IDBOperator& op, bool useTransaction) {
+  try {
+    return op.ExecSQLs(useTransaction);
+  } catch (...) {
+    op.ClearSQLs();
+    throw;
+  }
+}
+
 }  // namespace korva

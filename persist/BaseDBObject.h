@@ -109,4 +109,9 @@ class TBaseDBObject : public TInterfacedObject<IBaseDBObjectIntf> {
   TDataSet* dataSet_ = nullptr;  // not owned: the operator's query
 };
 
+// Runs the batch queued on `op` (ExecSQLs). A batch that fails or is refused (a
+// transaction already open) stays queued on the statement; here it is emptied
+// before the error goes on, so it cannot run again with the object's next batch.
+bool ExecQueuedSQLs(IDBOperator& op, bool useTransaction);
+
 }  // namespace korva

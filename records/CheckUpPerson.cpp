@@ -339,15 +339,7 @@ int TCheckUpPerson::LoadList(const std::string& condition, TDBObjectList& list, 
   IDBOperator& op = Operator();
   op.AddSQL(
       FormatSQL("select * from %s Where %s Order By %s", GetTableName(), condition, GetOrderBy()));
-  bool done = false;
-  try {
-    done = op.ExecSQLs(true);
-  } catch (...) {
-    // A batch refused before it ran must not be left queued for the next one.
-    op.ClearSQLs();
-    throw;
-  }
-  if (!done) return 0;
+  if (!ExecQueuedSQLs(op, true)) return 0;
   TDataSet* ds = op.GetDataSet();
   ds->First();
   list.Clear();

@@ -25,12 +25,7 @@ void TDict::InitObject() {
 // someone else's batch.
 void TDict::RunBatch(const std::string& sql) {
   Operator().AddSQL(sql);
-  try {
-    Operator().ExecSQLs(true);
-  } catch (...) {
-    Operator().ClearSQLs();
-    throw;
-  }
+  ExecQueuedSQLs(Operator(), true);
 }
 
 int TDict::LoadList(const std::string& condition, TDBObjectList& list, int maxCount) {

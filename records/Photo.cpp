@@ -80,16 +80,14 @@ void TPhoto::Write(const std::string& sql, bool useTransaction) {
   std::stringstream stream;
   image_.SaveToStream(stream);
   IDBOperator& op = TBaseDBObject::Operator();
-  // A refused batch (a transaction already open, say) stays queued on the statement;
-  // emptied here, it cannot run again with the next write of this object.
   op.AddSQL(sql);
   try {
     op.AddBlobParam(stream);
-    op.ExecSQLs(useTransaction);
   } catch (...) {
     op.ClearSQLs();
     throw;
   }
+  ExecQueuedSQLs(op, useTransaction);
 }
 
 int TPhoto::Insert(bool useTransaction) {
