@@ -22,8 +22,8 @@ struct TsqlTranslation {
   std::string sql;               // the statement for SQLite (empty for a procedure call)
   bool isProcedureCall = false;  // the statement was "exec <procedure> 'a', 'b', ..."
   std::string procedure;         // the procedure's name, as written
-  std::vector<std::string>
-      args;  // argument values: literal text unquoted ('' undoubled), numbers as written
+  // Argument values: literal text unquoted ('' undoubled), numbers as written.
+  std::vector<std::string> args;
 };
 TsqlTranslation TranslateForSqlite(std::string_view tsql);
 // Splits a text of several statements at ';' outside literals, quoted identifiers and comments;

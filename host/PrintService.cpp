@@ -309,8 +309,7 @@ class TFormPainter {
     }
     const bool cut = capacity < names.size();
     const size_t shown = cut ? capacity - 1 : names.size();  // the last place counts the rest
-    const size_t places = cut ? capacity : shown;
-    const size_t perColumn = (places + columns - 1) / columns;
+    const size_t perColumn = (capacity + columns - 1) / columns;
     const double columnWidth = e.w * dpm_ / columns;
     auto at = [&](size_t i) {
       const size_t column = perColumn ? i / perColumn : 0;

@@ -164,6 +164,11 @@ void AtMostArgs(const Args& a, size_t n) {
   if (a.positional.size() > n) throw UsageError{"unexpected argument " + a.positional[n]};
 }
 
+void ExactArgs(const Args& a, size_t n) {
+  NeedArgs(a, n);
+  AtMostArgs(a, n);
+}
+
 // A whole number option; anything else is bad usage.
 int IntOption(const Args& a, const std::string& name, int fallback) {
   const std::string text = a.Option(name);
@@ -246,8 +251,7 @@ std::vector<std::pair<std::string, std::string>> ConclusionTexts(const TCheckUpP
 }
 
 int Show(const Args& a, TReCheckSession& session) {
-  NeedArgs(a, 1);
-  AtMostArgs(a, 1);
+  ExactArgs(a, 1);
   const std::map<std::string, std::string> conclusions = Conclusions();
   auto conclusionName = [&](const std::string& code) {
     auto it = conclusions.find(UpperCaseAscii(code));
@@ -329,8 +333,7 @@ int Show(const Args& a, TReCheckSession& session) {
 }
 
 int Propose(const Args& a, TReCheckSession& session) {
-  NeedArgs(a, 1);
-  AtMostArgs(a, 1);
+  ExactArgs(a, 1);
   session.Load(a.positional[0]);
   TItem& proposed = session.Propose();
   if (a.json) {
@@ -348,8 +351,7 @@ int Propose(const Args& a, TReCheckSession& session) {
 }
 
 int Register(const Args& a, TReCheckSession& session) {
-  NeedArgs(a, 1);
-  AtMostArgs(a, 1);
+  ExactArgs(a, 1);
   session.Load(a.positional[0]);
   const std::string refusal = session.RegistrationRefusal();
   if (!refusal.empty()) throw Exception(refusal);
@@ -393,8 +395,7 @@ int Register(const Args& a, TReCheckSession& session) {
 }
 
 int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
-  NeedArgs(a, 1);
-  AtMostArgs(a, 1);
+  ExactArgs(a, 1);
   const std::string out = a.Option("--out");
   if (out.empty()) throw UsageError{"print needs --out FILE.pdf"};
   session.Load(a.positional[0]);
@@ -430,15 +431,13 @@ int Queries(const Args& a, host::THostWinMain& host) {
     return 0;
   }
   if (verb == "add") {
-    NeedArgs(a, 3);
-    AtMostArgs(a, 3);
+    ExactArgs(a, 3);
     host.CustomQuery().SaveQuery(source, user, a.positional[1], a.positional[2]);
     if (a.json) std::cout << "{\"Saved\":" << Json(a.positional[1]) << "}\n";
     return 0;
   }
   if (verb == "remove") {
-    NeedArgs(a, 2);
-    AtMostArgs(a, 2);
+    ExactArgs(a, 2);
     if (!host.CustomQuery().RemoveQuery(source, user, a.positional[1]))
       throw Exception("没有此查询条件: " + a.positional[1]);
     if (a.json) std::cout << "{\"Removed\":" << Json(a.positional[1]) << "}\n";
@@ -500,8 +499,7 @@ int Rules(const Args& a) {
 
 int Run(const Args& a) {
   if (a.command == "demo-db") {
-    NeedArgs(a, 1);
-    AtMostArgs(a, 1);
+    ExactArgs(a, 1);
     host::CreateDemoDatabase(a.positional[0], IntOption(a, "--persons", 200),
                              static_cast<unsigned>(IntOption(a, "--seed", 1)));
     if (a.json)
