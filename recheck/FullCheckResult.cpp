@@ -320,7 +320,6 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
       if (op.GetInTransaction()) op.RollbackTrans();
     } catch (...) {  // the save's failure is what the caller must hear of
     }
-    visit->ResultHolder().SetNotices(nullptr);
     throw;
   }
   // The caller's notices do not outlive this call; the kept record must not point at them.
