@@ -14,12 +14,26 @@
 #include "db/EmbeddedSchema.h"
 #include "db/SqliteWriter.h"
 #include "host/HostDb.h"
+#include "host/HostPassword.h"
 #include "records/JpegImage.h"
 
 namespace korva::host {
 namespace {
 
 namespace fs = std::filesystem;
+
+struct TDemoUser {
+  const char* name;
+  const char* account;  // null: no account value
+  const char* codes;
+  const char* password;
+};
+
+// The README names these passwords; change them on any database that holds real data.
+constexpr TDemoUser kDemoUsers[] = {
+    {"admin", "Zorby", "RC01;RC02;RC03;RC04;RC05;RC06;", "admin123"},
+    {"nurse", nullptr, "RC01;RC02;RC05;", "nurse123"},
+};
 
 // ---------------------------------------------------------------------------
 // Deterministic numbers: one independent stream per purpose and object.
@@ -637,9 +651,17 @@ class TDemoWriter {
   }
 
   void WriteHost() {
-    Exec(db_, "insert into HostUsers (UserName, AccountValue, FunctionCodes) values "
-              "('admin', 'Zorby', 'RC01;RC02;RC03;RC04;RC05;RC06;'), "
-              "('nurse', NULL, 'RC01;RC02;RC05;')");
+    TInsert user(db_, "insert into HostUsers (UserName, AccountValue, FunctionCodes, "
+                      "PasswordHash, PasswordSalt) values (?, ?, ?, ?, ?)");
+    for (const TDemoUser& u : kDemoUsers) {
+      const TPasswordRecord password = THostPassword::Make(u.password);
+      user.Text(u.name);
+      if (u.account)
+        user.Text(u.account);
+      else
+        user.Null();
+      user.Text(u.codes).Text(password.hash).Text(password.salt).Run();
+    }
     TInsert query(db_, "insert into HostQueries (UserName, QuerySource, QueryName, QuerySQL, DispOrder) "
                        "values (?, ?, ?, ?, ?)");
     const std::vector<std::pair<std::string, std::string>> persons = {

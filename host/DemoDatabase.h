@@ -7,7 +7,9 @@
 // concluded "4"); some of those have a re-check visit already, open or concluded.
 //
 // The data depends on `persons` and `seed` only, never on the clock: the same
-// arguments always give the same rows. Visits are registered on weekdays from
+// arguments always give the same rows, except the users' password salts, which are
+// random. The users are admin (password "admin123", every right) and nurse
+// ("nurse123"). Visits are registered on weekdays from
 // 2025-03-03 on, bar codes follow numbering rule 15 (yyMMdd and a sequence per
 // day), and the rule's counters are left at the last number drawn on each day.
 #pragma once

@@ -387,7 +387,11 @@ GO
 CREATE TABLE HostUsers (
   UserName varchar(50) NOT NULL PRIMARY KEY,
   AccountValue varchar(50) NULL,
-  FunctionCodes varchar(4000) NOT NULL DEFAULT ''
+  FunctionCodes varchar(4000) NOT NULL DEFAULT '',
+  -- A salted PBKDF2-SHA256 hash of the password and its salt (host/HostPassword.h);
+  -- a user without them cannot log in at the workstation.
+  PasswordHash varchar(200) NULL,
+  PasswordSalt varchar(64) NULL
 );
 GO
 

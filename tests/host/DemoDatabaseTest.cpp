@@ -14,6 +14,7 @@
 #include "host/HostCustomQuery.h"
 #include "host/HostDb.h"
 #include "host/HostNumbering.h"
+#include "host/HostPassword.h"
 #include "host/HostUser.h"
 #include "persist/Numbering.h"
 #include "plugin/SingleComm.h"
@@ -138,6 +139,10 @@ TEST_F(DemoDatabaseTest, HostUsersConditionsParametersAndRule15) {
   const auto nurse = THostUser::Load(*pool_, "nurse");
   EXPECT_EQ(nurse->AccountValue(), std::nullopt);
   EXPECT_FALSE(nurse->FunctionCodes().empty());
+  // The passwords the README names.
+  EXPECT_TRUE(THostPassword::Check(*pool_, "admin", "admin123"));
+  EXPECT_TRUE(THostPassword::Check(*pool_, "nurse", "nurse123"));
+  EXPECT_FALSE(THostPassword::Check(*pool_, "nurse", "admin123"));
 
   THostCustomQuery queries(*pool_);
   for (const char* user : {"admin", "nurse"}) {

@@ -212,7 +212,7 @@ TEST_F(PrintServiceTest, TemplateErrorsNameTheLine) {
 }
 
 TEST_F(PrintServiceTest, MainWindowHandsOutOneServiceThatPrints) {
-  Exec("insert into HostUsers values ('wang', NULL, 'RECHECK;')");
+  Exec("insert into HostUsers (UserName, AccountValue, FunctionCodes) values ('wang', NULL, 'RECHECK;')");
   auto* host = new THostWinMain(*pool_, "wang");
   TIntfPtr<IWinMain> main(host);
   IPrintService* print = main->GetPrintService();

@@ -10,7 +10,7 @@ namespace {
 using UserTest = HostDbTest;
 
 TEST_F(UserTest, LoadsNameAccountAndFunctionCodes) {
-  Exec("insert into HostUsers values ('wang', 'Zorby', 'F01; f02;;F03;'), "
+  Exec("insert into HostUsers (UserName, AccountValue, FunctionCodes) values ('wang', 'Zorby', 'F01; f02;;F03;'), "
        "('li', NULL, ''), ('o''neil', '', 'X;')");
   struct Case {
     std::string name;
@@ -31,7 +31,7 @@ TEST_F(UserTest, LoadsNameAccountAndFunctionCodes) {
 }
 
 TEST_F(UserTest, UnknownNameIsAnErrorNamingIt) {
-  Exec("insert into HostUsers values ('wang', NULL, '')");
+  Exec("insert into HostUsers (UserName, AccountValue, FunctionCodes) values ('wang', NULL, '')");
   for (const std::string name : {"zhao", "Wang", "wang ", ""}) {
     try {
       THostUser::Load(*pool_, name);

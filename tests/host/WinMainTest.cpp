@@ -13,7 +13,7 @@ class WinMainTest : public HostDbTest {
  protected:
   void SetUp() override {
     HostDbTest::SetUp();
-    Exec("insert into HostUsers values ('wang', NULL, 'RECHECK;PRINT;')");
+    Exec("insert into HostUsers (UserName, AccountValue, FunctionCodes) values ('wang', NULL, 'RECHECK;PRINT;')");
     host_ = new THostWinMain(*pool_, "wang", [] { return EncodeDate(2024, 5, 6); });
     main_ = host_;
   }

@@ -129,7 +129,9 @@ const std::vector<Relation>& ExpectedRelations() {
       {"TJProcedures", false, {{"ProcName", T}, {"ProcBody", T}}},
       {"KorvaSchema", false, {{"Version", I}}},
       // The workstation host's own tables.
-      {"HostUsers", false, {{"UserName", T}, {"AccountValue", T}, {"FunctionCodes", T}}},
+      {"HostUsers", false,
+       {{"UserName", T}, {"AccountValue", T}, {"FunctionCodes", T}, {"PasswordHash", T},
+        {"PasswordSalt", T}}},
       {"HostSysParams", false, {{"ParamOrder", I}, {"ParamName", T}, {"ParamValue", T}}},
       {"HostQueries", false,
        {{"UserName", T}, {"QuerySource", T}, {"QueryName", T}, {"QuerySQL", T},
