@@ -22,6 +22,11 @@ INumberingRule* THostWinMain::GetNumberingRule(int ruleNo) {
   return found->second.get();
 }
 
+void THostWinMain::Record(TWindowEventKind kind, QWidget* window) {
+  events_.push_back({kind, window});
+  if (listener_) listener_(events_.back());
+}
+
 void THostWinMain::MDIChildClose(QWidget* window, TCloseAction& action) {
   Record(TWindowEventKind::Close, window);
   action = closeAction_;

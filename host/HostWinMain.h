@@ -3,9 +3,11 @@
 // the database, and a print service that renders forms to PDF files. A terminal
 // workstation has no windows of its own: the owner is whatever the program sets
 // (null by default), window notifications are recorded, and a closing window is
-// freed unless the program decides otherwise.
+// freed unless the program decides otherwise. A graphical workstation sets its MDI
+// area as the owner and listens to the notifications to keep its menus current.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +31,9 @@ struct TWindowEvent {
 
 class THostWinMain : public TWinMainBase {
  public:
+  // Called after each window notification has been recorded.
+  using TWindowListener = std::function<void(const TWindowEvent&)>;
+
   // Logs `userName` in (EHostError when unknown). The services keep operators on
   // the calling thread. Counted: hold it in a TIntfPtr.
   THostWinMain(TBaseDBConnPool& pool, const std::string& userName, TClock clock = Now);
@@ -53,7 +58,10 @@ class THostWinMain : public TWinMainBase {
 
   void SetChildOwner(QWidget* owner) { owner_ = owner; }
   void SetCloseAction(TCloseAction action) { closeAction_ = action; }
+  void SetWindowListener(TWindowListener listener) { listener_ = std::move(listener); }
   const std::vector<TWindowEvent>& WindowEvents() const { return events_; }
+  // The pool the services work on.
+  TBaseDBConnPool& Pool() const { return pool_; }
   // The services, for a program's own commands (adding conditions, setting values).
   THostCustomQuery& CustomQuery() { return *queries_; }
   THostSysParams& SysParams() { return *params_; }
@@ -61,7 +69,7 @@ class THostWinMain : public TWinMainBase {
 
  private:
   ~THostWinMain() override = default;
-  void Record(TWindowEventKind kind, QWidget* window) { events_.push_back({kind, window}); }
+  void Record(TWindowEventKind kind, QWidget* window);
 
   TBaseDBConnPool& pool_;
   TClock clock_;
@@ -73,6 +81,7 @@ class THostWinMain : public TWinMainBase {
   QWidget* owner_ = nullptr;
   TCloseAction closeAction_ = TCloseAction::caFree;
   std::vector<TWindowEvent> events_;
+  TWindowListener listener_;
 };
 
 }  // namespace korva::host

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShowEvent>
+#include <utility>
 
 #include "plugin/PermissionAction.h"
 #include "plugin/SingleComm.h"
@@ -109,7 +110,17 @@ void TMDIChild::showEvent(QShowEvent* event) {
     PlaceAtCentre();
   }
   QWidget::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous() || shown_) return;
+  shown_ = true;
+  FormShow();
+  if (std::exchange(pendingActivate_, false)) SetActive(true);
+}
+
+void TMDIChild::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A tabbed MDI area hides and shows a sub-window's contents while it maximises the
+  // sub-window; only the frame's going out of sight ends a showing.
+  if (!event->spontaneous() && !(watched_ && watched_->isVisible())) shown_ = false;
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event) {
@@ -131,6 +142,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
       }
       break;
     case TCloseAction::caFree:
+      freed_ = true;
       event->accept();
       frame->deleteLater();
       break;
@@ -164,6 +176,12 @@ void TMDIChild::WatchSubWindow() {
 }
 
 void TMDIChild::SetActive(bool active) {
+  if (freed_) return;
+  if (active && !shown_) {  // hidden: active once shown
+    pendingActivate_ = true;
+    return;
+  }
+  if (!active) pendingActivate_ = false;
   if (active == active_) return;
   active_ = active;
   if (active)

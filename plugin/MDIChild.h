@@ -4,6 +4,10 @@
 // constructor), shown (then permissions are applied), activated, deactivated,
 // closing (the host decides the close action) and destroyed.
 //
+// The host hears of a showing once, and of an activation only while the window is
+// shown, also inside an MDI area that activates a sub-window before showing it.
+// After a close with the free action only the destruction follows.
+//
 // The window shows itself once control returns to the event loop, unless the host
 // showed or hid it (or its MDI sub-window) first. At its first showing it is
 // centred: a sub-window within its MDI area, a window of its own over the host's
@@ -56,6 +60,7 @@ class TMDIChild : public QWidget {
   virtual void FormDestroy();
 
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
@@ -71,6 +76,15 @@ class TMDIChild : public QWidget {
   QObject* permissionActions_ = nullptr;
   QMdiSubWindow* watched_ = nullptr;
   bool active_ = false;
+  // Shown and not hidden since. A tabbed MDI area hides and shows a sub-window's
+  // contents, or shows them twice, while maximising it: not a second showing.
+  bool shown_ = false;
+  // Activated while hidden (an MDI area activates a sub-window on its way to the
+  // screen, a tabbed one also when switching tabs): told to the host once shown.
+  bool pendingActivate_ = false;
+  // Closed with the free action: the window is on its way out, and the host hears
+  // nothing more of it but its destruction (not the deactivation its going causes).
+  bool freed_ = false;
   bool destroyed_ = false;
   bool placed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <algorithm>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -87,6 +88,50 @@ TEST_F(MDIChildTest, NotificationsInAnMdiArea) {
   EXPECT_EQ(host_->Count("destroy"), 1);
   delete subB;
   EXPECT_EQ(host_->Count("destroy"), 2);
+}
+
+// However the area shows its sub-windows, the host hears: created, shown (once),
+// activated, closing, destroyed. An area activates a sub-window on its way to the
+// screen, a tabbed one shows its contents twice while maximising it, and a freed
+// window's going deactivates it: none of that reaches the host out of order.
+TEST_F(MDIChildTest, ShownThenActivatedOnceInEitherViewMode) {
+  for (QMdiArea::ViewMode mode : {QMdiArea::TabbedView, QMdiArea::SubWindowView}) {
+    QMdiArea area;
+    area.setViewMode(mode);
+    area.resize(800, 600);
+    area.show();
+    host_->events.clear();
+    auto* w = new TMDIChild(host_);
+    QMdiSubWindow* sub = area.addSubWindow(w);
+    sub->show();
+    area.setActiveSubWindow(sub);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host_->events, (std::vector<std::string>{"create", "show", "activate"})) << mode;
+    // A second window and back: the first is deactivated and activated again (a
+    // tabbed area may hide and show it again on the way).
+    host_->events.clear();
+    auto* other = new TMDIChild(host_);
+    QMdiSubWindow* otherSub = area.addSubWindow(other);
+    otherSub->show();
+    area.setActiveSubWindow(otherSub);
+    area.setActiveSubWindow(sub);
+    QCoreApplication::processEvents();
+    delete otherSub;
+    host_->events.erase(std::remove_if(host_->events.begin(), host_->events.end(),
+                                       [](const std::string& e) { return e == "create" || e == "destroy"; }),
+                        host_->events.end());
+    // What remains: the other window's activate and deactivate, and this one's
+    // deactivate and activate.
+    EXPECT_EQ(std::count(host_->events.begin(), host_->events.end(), "activate"), 2) << mode;
+    EXPECT_EQ(std::count(host_->events.begin(), host_->events.end(), "deactivate"), 2) << mode;
+    host_->events = {"create", "show", "activate"};
+    // Freed on closing: its going deactivates it, but the host hears only the end.
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host_->events, (std::vector<std::string>{"create", "show", "activate", "close",
+                                                       "destroy"}))
+        << mode;
+  }
 }
 
 TEST_F(MDIChildTest, CloseActionDecidedByHost) {
