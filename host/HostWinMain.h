@@ -41,7 +41,8 @@ class THostWinMain : public TWinMainBase {
   QWidget* GetChildOwner() override { return owner_; }
   IUser* GetCurrentUser() override { return user_.get(); }
   ICustomQuery* GetCustomQuery() override { return queries_.get(); }
-  // Forms go to PDF files; see PrintService() for the output file.
+  // Forms go to PDF files (see PrintService() for the output file), or to the
+  // preview a graphical workstation sets as the print service's preview hook.
   IPrintService* GetPrintService() override { return print_.get(); }
   // Read again on every request, so a changed parameter applies at once.
   ISysParams* GetSysParams() override;

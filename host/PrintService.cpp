@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QPen>
 #include <QString>
@@ -336,56 +337,76 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Draws `form` for one visit into the PDF file `output`.
-void WritePdf(const TReportTemplate& form, const std::vector<std::string>& texts,
-              const TVisitData& visit, const std::string& output, const std::string& title) {
-  QPdfWriter writer(Q(output));
-  writer.setTitle(Q(title));
-  writer.setCreator(QStringLiteral("Korva workstation"));
-  writer.setResolution(300);
-  writer.setPageSize(QPageSize(QSizeF(form.pageWidth, form.pageHeight), QPageSize::Millimeter,
-                               QString(), QPageSize::ExactMatch));
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  QPainter painter;
-  if (!painter.begin(&writer)) throw EHostError("Cannot write the PDF file " + output);
-  painter.setPen(QPen(Qt::black, 300 / 25.4 * 0.3));  // 0.3 mm lines
-  TFormPainter draw(painter, 300 / 25.4);
+// Draws the form's elements with `painter`, `dotsPerMm` device pixels a millimetre.
+void DrawForm(const TPrintedForm::TData& data, QPainter& painter, double dotsPerMm);
+
+}  // namespace
+
+struct TPrintedForm::TData {
+  TReportTemplate form;
+  std::vector<std::string> texts;  // per element, placeholders filled
+  std::vector<std::string> itemNames;
+  QImage photo;
+  std::string title;
+};
+
+namespace {
+
+void DrawForm(const TPrintedForm::TData& data, QPainter& painter, double dotsPerMm) {
+  painter.setPen(QPen(Qt::black, dotsPerMm * 0.3));  // 0.3 mm lines
+  TFormPainter draw(painter, dotsPerMm);
   using K = TReportElement::Kind;
-  try {
-    for (size_t i = 0; i < form.elements.size(); ++i) {
-      const TReportElement& e = form.elements[i];
-      switch (e.kind) {
-        case K::Text:
-          draw.Text(e, texts[i]);
-          break;
-        case K::TextBox:
-          draw.TextBox(e, texts[i]);
-          break;
-        case K::Line:
-          draw.Line(e);
-          break;
-        case K::Box:
-          draw.Box(e);
-          break;
-        case K::Barcode:
-          draw.Barcode(e, texts[i]);
-          break;
-        case K::Photo:
-          draw.Photo(e, visit.photo);
-          break;
-        case K::Items:
-          draw.Items(e, visit.itemNames);
-          break;
-      }
+  for (size_t i = 0; i < data.form.elements.size(); ++i) {
+    const TReportElement& e = data.form.elements[i];
+    switch (e.kind) {
+      case K::Text:
+        draw.Text(e, data.texts[i]);
+        break;
+      case K::TextBox:
+        draw.TextBox(e, data.texts[i]);
+        break;
+      case K::Line:
+        draw.Line(e);
+        break;
+      case K::Box:
+        draw.Box(e);
+        break;
+      case K::Barcode:
+        draw.Barcode(e, data.texts[i]);
+        break;
+      case K::Photo:
+        draw.Photo(e, data.photo);
+        break;
+      case K::Items:
+        draw.Items(e, data.itemNames);
+        break;
     }
+  }
+}
+
+}  // namespace
+
+const std::string& TPrintedForm::Title() const { return data_->title; }
+double TPrintedForm::PageWidth() const { return data_->form.pageWidth; }
+double TPrintedForm::PageHeight() const { return data_->form.pageHeight; }
+
+void TPrintedForm::Render(QPagedPaintDevice& device, const std::string& deviceName) const {
+  device.setPageSize(QPageSize(QSizeF(PageWidth(), PageHeight()), QPageSize::Millimeter, QString(),
+                               QPageSize::ExactMatch));
+  device.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter;
+  if (!painter.begin(&device)) throw EHostError("Cannot write " + deviceName);
+  // The device's page may sit inside unprintable margins it cannot drop; the form
+  // keeps its millimetres either way.
+  const double dotsPerMm = device.logicalDpiX() / 25.4;
+  try {
+    DrawForm(*data_, painter, dotsPerMm);
   } catch (...) {
     painter.end();
     throw;
   }
-  if (!painter.end()) throw EHostError("Cannot finish the PDF file " + output);
+  if (!painter.end()) throw EHostError("Cannot finish " + deviceName);
 }
-
-}  // namespace
 
 std::string DefaultTemplateFolder() { return LibraryFolder() + "reports/"; }
 
@@ -484,18 +505,18 @@ void THostPrintService::PrintReport(const std::string& templateFile) {
   params_.clear();
 }
 
-void THostPrintService::Print(const std::string& templateFile) {
+TPrintedForm THostPrintService::Prepare(const std::string& templateFile) {
   const std::string path = TemplatePath(templateFile);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec))
     throw EHostError("Print template '" + templateFile + "' not found (looked for " + path + ")");
-  const TReportTemplate form = ParseReportTemplate(ReadFile(path), templateFile);
+  TReportTemplate form = ParseReportTemplate(ReadFile(path), templateFile);
 
   const auto barParam = params_.find("BarID");
   if (barParam == params_.end() || Trim(barParam->second).empty())
     throw EHostError("Print parameter 'BarID' is not set for '" + templateFile + "'");
   const std::string barID = Trim(barParam->second);
-  const TVisitData visit = ReadVisit(*db_, barID);
+  TVisitData visit = ReadVisit(*db_, barID);
 
   // Template fields: the visit's columns and the form's own fields first, then the
   // parameters, all by name regardless of case.
@@ -524,26 +545,48 @@ void THostPrintService::Print(const std::string& templateFile) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw EHostError("Printing needs a QGuiApplication in the program");
 
-  std::string output = outputFile_;
-  if (output.empty()) {
-    std::string stem = std::filesystem::path(templateFile).stem().string();
-    output = stem + "_" + barID + ".pdf";
-  }
-  // Fill every text before the file is opened, so a bad template leaves no file.
-  std::vector<std::string> texts;
-  for (const TReportElement& e : form.elements) texts.push_back(fill(e));
+  // Every text is filled before anything is drawn, so a bad template draws nothing.
+  auto data = std::make_shared<TPrintedForm::TData>();
+  for (const TReportElement& e : form.elements) data->texts.push_back(fill(e));
+  data->form = std::move(form);
+  data->itemNames = std::move(visit.itemNames);
+  data->photo = std::move(visit.photo);
+  data->title = templateFile + " " + barID;
+  return TPrintedForm(std::move(data));
+}
 
+void THostPrintService::WritePdf(const TPrintedForm& form, const std::string& path) {
   // The form is written beside its destination and takes its place only when
   // complete: a failed print leaves no broken file, and an earlier one stays intact.
-  const std::string partial = output + ".part";
+  const std::string partial = path + ".part";
   try {
-    WritePdf(form, texts, visit, partial, templateFile + " " + barID);
-    std::filesystem::rename(partial, output);
+    {
+      QPdfWriter writer(Q(partial));
+      writer.setTitle(Q(form.Title()));
+      writer.setCreator(QStringLiteral("Korva workstation"));
+      writer.setResolution(300);
+      form.Render(writer, "the PDF file " + path);
+    }
+    std::filesystem::rename(partial, path);
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
     throw;
   }
+}
+
+void THostPrintService::Print(const std::string& templateFile) {
+  const TPrintedForm form = Prepare(templateFile);
+  if (previewHook_) {
+    previewHook_(form);
+    return;
+  }
+  std::string output = outputFile_;
+  if (output.empty()) {
+    std::string stem = std::filesystem::path(templateFile).stem().string();
+    output = stem + "_" + Trim(params_["BarID"]) + ".pdf";
+  }
+  WritePdf(form, output);
   lastPrinted_ = output;
 }
 

@@ -12,21 +12,28 @@
 // whether it succeeds or fails, forgets them.
 //
 // The PDF goes to the file set with SetOutputFile; when none is set it is
-// "<template name without .pdc>_<BarID>.pdf" in the current folder. Printing needs
-// a QGuiApplication (or QApplication) in the process.
+// "<template name without .pdc>_<BarID>.pdf" in the current folder. A graphical
+// workstation sets a preview hook instead: PrintReport then hands it the prepared
+// form, which it draws onto a printer or its preview (TPrintedForm::Render, the same
+// drawing as the PDF file's). Printing needs a QGuiApplication (or QApplication) in
+// the process.
 //
 // Failures raise EHostError naming what is missing: the template file, a parameter,
 // the visit of the bar code, a field the template refers to, or a template line
 // that cannot be read (with its file and line number).
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "db/DBConnPool.h"
 #include "host/HostDb.h"
 #include "plugin/HostInterfaces.h"
+
+class QPagedPaintDevice;
 
 namespace korva::host {
 
@@ -60,8 +67,31 @@ TReportTemplate ParseReportTemplate(const std::string& text, const std::string& 
 template <class Lookup>
 std::string FillPlaceholders(const std::string& text, Lookup lookup);
 
+// A form ready to draw: a template with every text filled for one visit, its photo
+// and item names. Copies share the data.
+class TPrintedForm {
+ public:
+  struct TData;
+  explicit TPrintedForm(std::shared_ptr<const TData> data) : data_(std::move(data)) {}
+
+  // "<template file> <BarID>": the document's title.
+  const std::string& Title() const;
+  double PageWidth() const;   // millimetres
+  double PageHeight() const;
+  // Sets the device's page to the form's size without margins and draws the form on
+  // one page. EHostError "Cannot write <deviceName>" when the device cannot be
+  // painted on (a PDF file that cannot be written, a printer that is not ready).
+  void Render(QPagedPaintDevice& device, const std::string& deviceName = "the printer") const;
+
+ private:
+  std::shared_ptr<const TData> data_;
+};
+
 class THostPrintService : public IPrintService {
  public:
+  // Shows or prints a prepared form in place of writing a PDF file.
+  using TPreviewHook = std::function<void(const TPrintedForm& form)>;
+
   // The service keeps an operator on the calling thread and prints on it.
   explicit THostPrintService(TBaseDBConnPool& pool,
                              std::string templateFolder = DefaultTemplateFolder());
@@ -79,6 +109,14 @@ class THostPrintService : public IPrintService {
   // The full name PrintReport reads for `templateFile`.
   std::string TemplatePath(const std::string& templateFile) const;
 
+  // With a hook, PrintReport prepares the form and hands it over; no file is written.
+  void SetPreviewHook(TPreviewHook hook) { previewHook_ = std::move(hook); }
+  // The form PrintReport would print with the parameters set so far; they stay set.
+  // Raises what PrintReport raises before anything is drawn.
+  TPrintedForm Prepare(const std::string& templateFile);
+  // Writes the form to `path` (replaced only when the new file is complete).
+  static void WritePdf(const TPrintedForm& form, const std::string& path);
+
  private:
   void Print(const std::string& templateFile);
 
@@ -87,6 +125,7 @@ class THostPrintService : public IPrintService {
   std::string outputFile_;
   std::string lastPrinted_;
   std::map<std::string, std::string> params_;
+  TPreviewHook previewHook_;
 };
 
 // ---- inline ----------------------------------------------------------------

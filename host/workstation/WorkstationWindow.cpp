@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "host/workstation/HostMessages.h"
+#include "host/workstation/PrintPreview.h"
 #include "host/workstation/WorkstationDatabase.h"
 
 namespace korva::host {
@@ -49,6 +50,8 @@ TWorkstationWindow::TWorkstationWindow(TBaseDBConnPool& pool, const std::string&
   host_->SetChildOwner(mdi_);
   host_->SetCloseAction(TCloseAction::caFree);
   host_->SetWindowListener([this](const TWindowEvent& e) { WindowEvent(e); });
+  host_->PrintService().SetPreviewHook(
+      [this](const TPrintedForm& form) { TPrintPreview::Show(this, form); });
   BuildMenus();
   BuildStatusBar(pool);
   const QString mode = QSettings().value(kViewModeKey, QStringLiteral("tabbed")).toString();
@@ -60,6 +63,7 @@ TWorkstationWindow::~TWorkstationWindow() {
   // into this window once it is gone. The windows go first, while the host still
   // hears of their destruction.
   host_->SetWindowListener({});
+  host_->PrintService().SetPreviewHook({});
   for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
   host_->SetChildOwner(nullptr);
 }
