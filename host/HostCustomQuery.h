@@ -10,6 +10,13 @@
 
 namespace korva::host {
 
+// One saved condition: its name and the SQL condition (the part after `where`).
+struct TSavedQuery {
+  std::string name;
+  std::string sql;
+  bool operator==(const TSavedQuery&) const = default;
+};
+
 class THostCustomQuery : public ICustomQuery {
  public:
   // Called by EditQueries with the user name and the data source; a terminal host
@@ -34,6 +41,17 @@ class THostCustomQuery : public ICustomQuery {
   // False when there was no such condition.
   bool RemoveQuery(const std::string& source, const std::string& userName,
                    const std::string& name);
+
+  // The user's conditions for the source, in display order.
+  std::vector<TSavedQuery> LoadQueries(const std::string& source, const std::string& userName);
+  // Replaces the user's conditions for the source by `queries`, in that order, in one
+  // transaction. Names are trimmed; an empty name, a name given twice or an empty
+  // condition raises EHostError naming it, and nothing is changed.
+  void ReplaceQueries(const std::string& source, const std::string& userName,
+                      const std::vector<TSavedQuery>& queries);
+  // The number of rows of the source that the condition finds. The database's error
+  // passes unchanged; a source that is not a plain table or view name raises EHostError.
+  int CountRows(const std::string& source, const std::string& condition);
 
  private:
   TIntfPtr<IDBOperator> db_;

@@ -15,6 +15,7 @@
 
 #include "host/workstation/HostMessages.h"
 #include "host/workstation/PrintPreview.h"
+#include "host/workstation/QueryEditor.h"
 #include "host/workstation/WorkstationDatabase.h"
 
 namespace korva::host {
@@ -52,6 +53,10 @@ TWorkstationWindow::TWorkstationWindow(TBaseDBConnPool& pool, const std::string&
   host_->SetWindowListener([this](const TWindowEvent& e) { WindowEvent(e); });
   host_->PrintService().SetPreviewHook(
       [this](const TPrintedForm& form) { TPrintPreview::Show(this, form); });
+  host_->CustomQuery().SetEditHook([this](const std::string& userName, const std::string& source) {
+    TQueryEditor editor(host_->CustomQuery(), userName, source, this);
+    editor.exec();
+  });
   BuildMenus();
   BuildStatusBar(pool);
   const QString mode = QSettings().value(kViewModeKey, QStringLiteral("tabbed")).toString();
@@ -64,6 +69,7 @@ TWorkstationWindow::~TWorkstationWindow() {
   // hears of their destruction.
   host_->SetWindowListener({});
   host_->PrintService().SetPreviewHook({});
+  host_->CustomQuery().SetEditHook({});
   for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
   host_->SetChildOwner(nullptr);
 }

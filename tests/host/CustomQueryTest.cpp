@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/Exceptions.h"
 #include "host/HostCustomQuery.h"
+#include "host/HostDb.h"
 #include "host/HostFixture.h"
 
 namespace korva::host::test {
@@ -92,6 +94,49 @@ TEST_F(CustomQueryTest, EditQueriesCallsTheHookWithUserAndSource) {
   });
   queries.EditQueries("wang", kContracts);
   EXPECT_EQ(calls, std::vector<std::string>{"wang|TJContract"});
+}
+
+TEST_F(CustomQueryTest, ReplaceStoresTheWholeListInItsOrder) {
+  Exec("insert into HostQueries values ('wang', 'TJPersonBaseView', '旧', '1=1', 1), "
+       "('wang', 'TJContract', '有效', '1=1', 1), ('li', 'TJPersonBaseView', '李的', '1=1', 1)");
+  THostCustomQuery queries(*pool_);
+  const std::vector<TSavedQuery> list = {{" 乙 ", "Sex = '男'"}, {"甲", "1=1"}, {"丙", "Age > 40"}};
+  queries.ReplaceQueries(kPersons, "wang", list);
+  EXPECT_EQ(queries.LoadQueries(kPersons, "wang"),
+            (std::vector<TSavedQuery>{{"乙", "Sex = '男'"}, {"甲", "1=1"}, {"丙", "Age > 40"}}));
+  EXPECT_EQ(List(queries, kPersons, "wang"), (std::vector<std::string>{"乙", "甲", "丙"}));
+  // Other users and sources keep theirs.
+  EXPECT_EQ(List(queries, kContracts, "wang"), (std::vector<std::string>{"有效"}));
+  EXPECT_EQ(List(queries, kPersons, "li"), (std::vector<std::string>{"李的"}));
+}
+
+TEST_F(CustomQueryTest, ReplaceRefusesABadListAndKeepsTheOldOne) {
+  Exec("insert into HostQueries values ('wang', 'TJPersonBaseView', '旧', '1=1', 1)");
+  THostCustomQuery queries(*pool_);
+  const std::vector<std::pair<std::vector<TSavedQuery>, std::string>> cases = {
+      {{{"  ", "1=1"}}, "条件名称不能为空。"},
+      {{{"甲", "1=1"}, {"甲 ", "2=2"}}, "条件名称重复: 甲"},
+      {{{"甲", " \n "}}, "条件“甲”没有内容。"},
+  };
+  for (const auto& [list, message] : cases) {
+    try {
+      queries.ReplaceQueries(kPersons, "wang", list);
+      ADD_FAILURE() << message;
+    } catch (const EHostError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_EQ(List(queries, kPersons, "wang"), (std::vector<std::string>{"旧"}));
+  }
+}
+
+TEST_F(CustomQueryTest, CountRowsRunsTheConditionOnTheSource) {
+  Exec("insert into TJContract (Code, UnitName) values ('A1', '甲厂'), ('A2', '乙厂'), ('A3', '甲厂')");
+  THostCustomQuery queries(*pool_);
+  EXPECT_EQ(queries.CountRows(kContracts, "UnitName = '甲厂'"), 2);
+  EXPECT_EQ(queries.CountRows(kContracts, "1=0"), 0);
+  EXPECT_THROW(queries.CountRows(kContracts, "NoSuchColumn = 1"), Exception);
+  EXPECT_THROW(queries.CountRows("TJContract; delete from TJContract", "1=1"), EHostError);
+  EXPECT_EQ(queries.CountRows(kContracts, "1=1"), 3);
 }
 
 }  // namespace
