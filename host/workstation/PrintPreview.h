@@ -4,24 +4,36 @@
 // as the terminal's PDF files (TPrintedForm::Render).
 #pragma once
 
+#include <QPrintPreviewDialog>
 #include <QString>
 #include <functional>
 
 #include "host/PrintService.h"
 
-class QWidget;
-
 namespace korva::host {
 
-class TPrintPreview {
+class TPrintPreview : public QPrintPreviewDialog {
  public:
   // Asks where to save the PDF; empty for "not saved".
   using TSaveNameHook = std::function<QString(QWidget* parent, const QString& proposed)>;
 
-  // Shows the preview modally; errors are shown in a message box when it closes.
+  TPrintPreview(const TPrintedForm& form, QWidget* parent = nullptr);
+
+  // Shows the preview of `form` modally; a form that cannot be drawn closes it and
+  // the error is shown in a message box.
   static void Show(QWidget* parent, const TPrintedForm& form);
   // Replaces the file dialog (for tests and scripts); empty for the dialog again.
   static void SetSaveNameHook(TSaveNameHook hook);
+
+  // Why the form could not be drawn; empty when it was.
+  const QString& ErrorText() const { return error_; }
+
+ private:
+  void Paint(QPrinter* printer);
+  void SavePdf();
+
+  TPrintedForm form_;
+  QString error_;
 };
 
 }  // namespace korva::host

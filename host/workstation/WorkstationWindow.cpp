@@ -113,6 +113,7 @@ void TWorkstationWindow::BuildStatusBar(TBaseDBConnPool& pool) {
   auto label = [this](const char* name, const QString& text) {
     auto* l = new QLabel(text, this);
     l->setObjectName(QString::fromLatin1(name));
+    l->setContentsMargins(10, 0, 10, 0);
     statusBar()->addPermanentWidget(l);
     return l;
   };
