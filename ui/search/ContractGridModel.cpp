@@ -11,12 +11,13 @@ struct TColumn {
   const char* heading;
   int width;
   Qt::Alignment alignment;
+  const char* sample;
 };
 
 const TColumn kColumnDefs[TContractGridModel::kColumns] = {
-    {"协议号", 135, Qt::AlignLeft | Qt::AlignVCenter},
-    {"登记日期", 77, Qt::AlignCenter},
-    {"单位", 295, Qt::AlignCenter},
+    {"协议号", 135, Qt::AlignLeft | Qt::AlignVCenter, ""},
+    {"登记日期", 77, Qt::AlignCenter, "0000-00-00"},
+    {"单位", 295, Qt::AlignCenter, ""},
 };
 
 QString Cell(const TContract& c, int column) {
@@ -32,6 +33,11 @@ QString Cell(const TContract& c, int column) {
 
 int TContractGridModel::ColumnWidth(int column) {
   return column >= 0 && column < kColumns ? kColumnDefs[column].width : 0;
+}
+
+QString TContractGridModel::ColumnSample(int column) {
+  return column >= 0 && column < kColumns ? QString::fromUtf8(kColumnDefs[column].sample)
+                                          : QString();
 }
 
 TContractGridModel::TContractGridModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -63,7 +63,7 @@ TEST_F(FrmQueryContractTest, SearchFillsTheGridWithoutSelectingARow) {
   for (int c = 0; c < 3; ++c)
     EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString().toStdString(), headings[c]);
   EXPECT_EQ(grid->columnWidth(0), 135);
-  EXPECT_EQ(grid->columnWidth(1), 77);
+  EXPECT_GE(grid->columnWidth(1), 77);
   EXPECT_GE(grid->columnWidth(2), 295);
   EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 24);
   EXPECT_EQ(grid->horizontalHeader()->height(), 26);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -71,13 +72,16 @@ TEST_F(FrmQueryPersonRecTest, GridShowsTheColumnsOfTheVisitsFound) {
   const int widths[] = {81, 53, 20, 117, 117, 68, 59, 80};
   for (int c = 0; c < 8; ++c) {
     EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString().toStdString(), headings[c]);
-    if (c < 7) {
+    // free-text columns as laid out; bar code, ID card and date never narrower
+    const bool fixedFormat = c == 0 || c == 3 || c == 5;
+    if (fixedFormat || c == 7) {
+      EXPECT_GE(grid->columnWidth(c), widths[c]) << headings[c];
+    } else {
       EXPECT_EQ(grid->columnWidth(c), widths[c]) << headings[c];
     }
     EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignCenter,
               Qt::AlignCenter);
   }
-  EXPECT_GE(grid->columnWidth(7), 80);  // the last column takes the room left
   EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 28);
   EXPECT_EQ(grid->horizontalHeader()->height(), 34);
   EXPECT_EQ(grid->selectionMode(), QAbstractItemView::SingleSelection);
@@ -86,10 +90,17 @@ TEST_F(FrmQueryPersonRecTest, GridShowsTheColumnsOfTheVisitsFound) {
   // one row per first visit concluded for re-check, newest first, the cells from the visit
   ASSERT_EQ(model->rowCount(), Count("TJPersonRecs", "IsReCheck = 1 and FirstBarID = ''"));
   ASSERT_EQ(window->FoundVisits().Count(), model->rowCount());
+  // the room a cell keeps beside its text: the style's text margin each side and the grid line
+  const int textRoom = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
   for (int r = 0; r < model->rowCount(); ++r) {
     auto* v = window->FoundVisits().ItemAs<TCheckUpPerson>(r);
     const std::string cells[] = {v->BarID, v->Name, v->Sex, v->NoOfIDCard, v->NameOfUnits,
                                  FormatDate(v->RegDate), v->CareerName, v->HazardName};
+    for (int c : {0, 3, 5})  // shown whole, whatever CJK font draws them
+      EXPECT_LE(grid->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()) +
+                    textRoom,
+                grid->columnWidth(c))
+          << cells[c];
     for (int c = 0; c < 8; ++c) {
       EXPECT_EQ(model->index(r, c).data().toString().toStdString(), cells[c]) << r << "," << c;
       EXPECT_EQ(model->index(r, c).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
