@@ -236,8 +236,20 @@ TEST_F(FrmQueryPersonRecTest, FailuresOfTheHostServiceAreShown) {
   EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"编辑自定义查询条件出错,编辑器无法打开"});
   EXPECT_EQ(ConditionNames(*window).size(), 7u);  // the group as it was
 
-  // the host's store of conditions is gone: loading them fails
+  // the host's store of conditions is gone: looking one up fails with the host's own
+  // message, the grid keeps its rows
+  ClickCondition(*window, "江城机械");
+  const std::vector<std::string> before = ShownBarIDs(*window);
   test::MakeSqliteFile(path_, "drop table HostQueries");
+  boxes_.shown.clear();
+  ClickCondition(*window, "噪声作业");
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, "warning");
+  EXPECT_NE(boxes_.Last().find("HostQueries"), std::string::npos) << boxes_.Last();
+  EXPECT_EQ(ShownBarIDs(*window), before);
+  EXPECT_EQ(window->FilterSQL(), "NameOfUnits = '江城机械制造有限公司'");
+
+  // ... and loading them fails too
   boxes_.shown.clear();
   auto second = Open();
   ASSERT_EQ(boxes_.shown.size(), 1u);
