@@ -22,10 +22,14 @@ const TColumn kColumnDefs[TContractGridModel::kColumns] = {
 
 QString Cell(const TContract& c, int column) {
   switch (column) {
-    case 0: return QString::fromStdString(c.Code);
-    case 1: return QString::fromStdString(FormatDate(c.RegDate));
-    case 2: return QString::fromStdString(c.UnitName);
-    default: return {};
+    case 0:
+      return QString::fromStdString(c.Code);
+    case 1:
+      return QString::fromStdString(FormatDate(c.RegDate));
+    case 2:
+      return QString::fromStdString(c.UnitName);
+    default:
+      return {};
   }
 }
 
@@ -75,8 +79,7 @@ QVariant TContractGridModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant TContractGridModel::headerData(int section, Qt::Orientation orientation,
-                                        int role) const {
+QVariant TContractGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
   switch (role) {
     case Qt::DisplayRole:

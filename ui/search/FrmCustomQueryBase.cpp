@@ -1,7 +1,5 @@
 #include "ui/search/FrmCustomQueryBase.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGroupBox>
@@ -12,6 +10,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/widgets/FormStyle.h"
 #include "ui/widgets/MessageBoxes.h"

@@ -4,6 +4,10 @@
 // group. Clicking an entry looks its condition up and hands it to ApplyFilter, where
 // each search window runs its own search. The area right of the group is the
 // descendant's (ClientLayout).
+//
+// Each entry is a flat push button named "QueryItem" whose property "queryName"
+// holds the condition's full name (the caption may be shortened to fit); tests and
+// automation click them (tests/support/QueryWindowDriver.h).
 #pragma once
 
 #include <QDialog>

@@ -26,15 +26,24 @@ constexpr TColumn kColumnDefs[TPersonGridModel::kColumns] = {
 
 QString Cell(const TCheckUpPerson& v, int column) {
   switch (column) {
-    case 0: return QString::fromStdString(v.BarID);
-    case 1: return QString::fromStdString(v.Name);
-    case 2: return QString::fromStdString(v.Sex);
-    case 3: return QString::fromStdString(v.NoOfIDCard);
-    case 4: return QString::fromStdString(v.NameOfUnits);
-    case 5: return QString::fromStdString(FormatDate(v.RegDate));
-    case 6: return QString::fromStdString(v.CareerName);
-    case 7: return QString::fromStdString(v.HazardName);
-    default: return {};
+    case 0:
+      return QString::fromStdString(v.BarID);
+    case 1:
+      return QString::fromStdString(v.Name);
+    case 2:
+      return QString::fromStdString(v.Sex);
+    case 3:
+      return QString::fromStdString(v.NoOfIDCard);
+    case 4:
+      return QString::fromStdString(v.NameOfUnits);
+    case 5:
+      return QString::fromStdString(FormatDate(v.RegDate));
+    case 6:
+      return QString::fromStdString(v.CareerName);
+    case 7:
+      return QString::fromStdString(v.HazardName);
+    default:
+      return {};
   }
 }
 

@@ -1,7 +1,5 @@
 // The examinee search window on the demo database, driven through its condition
 // entries and buttons as the re-check window's user would.
-#include "ui/search/FrmQueryPersonRec.h"
-
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -15,6 +13,7 @@
 #include "support/ModalDriver.h"
 #include "support/QueryWindowDriver.h"
 #include "support/UiFixture.h"
+#include "ui/search/FrmQueryPersonRec.h"
 
 namespace korva {
 namespace {
@@ -68,7 +67,8 @@ TEST_F(FrmQueryPersonRecTest, GridShowsTheColumnsOfTheVisitsFound) {
   QTableView* grid = Grid(*window);
   QAbstractItemModel* model = grid->model();
   ASSERT_EQ(model->columnCount(), 8);
-  const char* headings[] = {"条码号", "姓名", "性别", "身份证", "单位", "登记日期", "体检类别", "职业危害"};
+  const char* headings[] = {"条码号", "姓名",     "性别",     "身份证",
+                            "单位",   "登记日期", "体检类别", "职业危害"};
   const int widths[] = {81, 53, 20, 117, 117, 68, 59, 80};
   for (int c = 0; c < 8; ++c) {
     EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString().toStdString(), headings[c]);
@@ -91,15 +91,17 @@ TEST_F(FrmQueryPersonRecTest, GridShowsTheColumnsOfTheVisitsFound) {
   ASSERT_EQ(model->rowCount(), Count("TJPersonRecs", "IsReCheck = 1 and FirstBarID = ''"));
   ASSERT_EQ(window->FoundVisits().Count(), model->rowCount());
   // the room a cell keeps beside its text: the style's text margin each side and the grid line
-  const int textRoom = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+  const int textRoom =
+      2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
   for (int r = 0; r < model->rowCount(); ++r) {
     auto* v = window->FoundVisits().ItemAs<TCheckUpPerson>(r);
-    const std::string cells[] = {v->BarID, v->Name, v->Sex, v->NoOfIDCard, v->NameOfUnits,
-                                 FormatDate(v->RegDate), v->CareerName, v->HazardName};
+    const std::string cells[] = {v->BarID,      v->Name,        v->Sex,
+                                 v->NoOfIDCard, v->NameOfUnits, FormatDate(v->RegDate),
+                                 v->CareerName, v->HazardName};
     for (int c : {0, 3, 5})  // shown whole, whatever CJK font draws them
-      EXPECT_LE(grid->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()) +
-                    textRoom,
-                grid->columnWidth(c))
+      EXPECT_LE(
+          grid->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()) + textRoom,
+          grid->columnWidth(c))
           << cells[c];
     for (int c = 0; c < 8; ++c) {
       EXPECT_EQ(model->index(r, c).data().toString().toStdString(), cells[c]) << r << "," << c;
@@ -131,7 +133,8 @@ TEST_F(FrmQueryPersonRecTest, ConditionWithOrCannotReachPastTheBaseCondition) {
             Count("TJPersonRecs", "IsReCheck = 1 and FirstBarID = '' and (" + either + ")"));
   ASSERT_FALSE(bars.empty());
   for (const std::string& bar : bars)
-    EXPECT_EQ(Query("select IsReCheck || '|' || FirstBarID from TJPersonRecs where BarID = '" + bar + "'"),
+    EXPECT_EQ(Query("select IsReCheck || '|' || FirstBarID from TJPersonRecs where BarID = '" +
+                    bar + "'"),
               "1|")
         << bar;
 }
@@ -187,7 +190,8 @@ TEST_F(FrmQueryPersonRecTest, ConditionTheDatabaseRefusesShowsTheSearchMessageAn
 TEST_F(FrmQueryPersonRecTest, UserWithoutSavedConditions) {
   TIntfPtr<host::THostWinMain> nurse(new host::THostWinMain(*pool_, "nurse"));
   TSingleComm::Instance().SetWinMain(nurse.Get());
-  for (const std::string& name : HostNames("nurse")) nurse->CustomQuery().RemoveQuery(kSource, "nurse", name);
+  for (const std::string& name : HostNames("nurse"))
+    nurse->CustomQuery().RemoveQuery(kSource, "nurse", name);
   {
     auto window = Open();
     EXPECT_TRUE(ConditionNames(*window).empty());
@@ -221,7 +225,8 @@ TEST_F(FrmQueryPersonRecTest, CustomReloadsTheConditionsAsTheHostReturnsThem) {
 
   // the user deletes every condition
   host_->CustomQuery().SetEditHook([&](const std::string& user, const std::string&) {
-    for (const std::string& name : HostNames(user)) host_->CustomQuery().RemoveQuery(kSource, user, name);
+    for (const std::string& name : HostNames(user))
+      host_->CustomQuery().RemoveQuery(kSource, user, name);
   });
   ClickButton(*window, "btnCustomFilter");
   EXPECT_TRUE(ConditionNames(*window).empty());
@@ -264,7 +269,8 @@ TEST_F(FrmQueryPersonRecTest, ConfirmingTakesTheSelectedVisit) {
   ClickCondition(*window, "在岗期间体检");
   QTableView* grid = Grid(*window);
   ASSERT_GE(grid->model()->rowCount(), 3);
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 1)).center());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(2, 1)).center());
   EXPECT_EQ(window->CurrentVisit(), window->FoundVisits().Items(2));
   ClickButton(*window, "RzButton1");
   EXPECT_FALSE(window->isVisible());
