@@ -53,7 +53,10 @@ void TfrmQueryPersonRec::RunSearch(const std::string& condition) {
   }
   model_->SetVisits(found.get());
   foundVisits_ = std::move(found);
-  if (model_->rowCount() > 0) tsgrdPerson_->selectRow(0);
+  if (model_->rowCount() > 0) {
+    tsgrdPerson_->selectRow(0);
+    tsgrdPerson_->setFocus();  // the arrow keys move through the visits, Enter confirms
+  }
 }
 
 void TfrmQueryPersonRec::Confirm() {

@@ -264,6 +264,40 @@ TEST_F(FrmQueryPersonRecTest, FailuresOfTheHostServiceAreShown) {
   EXPECT_TRUE(second->isVisible());
 }
 
+// A name too long for the group is shortened on its entry; clicking it still runs
+// the condition of the full name.
+TEST_F(FrmQueryPersonRecTest, LongConditionNameIsShortenedButRunsWhole) {
+  const std::string name = "江城机械制造有限公司在岗期间噪声作业人员复查名单";
+  Save(name, "NameOfUnits = '江城机械制造有限公司' and CareerName = '在岗期间'");
+  auto window = Open();
+  QPushButton* entry = test::ConditionEntries(*window).back();
+  EXPECT_LT(entry->text().size(), QString::fromStdString(name).size());
+  EXPECT_EQ(entry->toolTip().toStdString(), name);
+  EXPECT_LE(entry->width(), window->findChild<QWidget*>("rzgrpbr1")->width());
+  QTest::mouseClick(entry, Qt::LeftButton);
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(static_cast<int>(ShownBarIDs(*window).size()),
+            Count("TJPersonRecs",
+                  "IsReCheck = 1 and FirstBarID = '' and NameOfUnits = '江城机械制造有限公司' "
+                  "and CareerName = '在岗期间'"));
+  EXPECT_TRUE(entry->isChecked());  // the condition in use stays marked
+}
+
+// The keyboard after a search: Down moves to the next visit, Enter confirms it.
+TEST_F(FrmQueryPersonRecTest, KeyboardMovesThroughTheVisits) {
+  auto window = Open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ClickCondition(*window, "全部复检人员");
+  ASSERT_GE(Grid(*window)->model()->rowCount(), 2);
+  ASSERT_EQ(QApplication::focusWidget(), Grid(*window));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(window->CurrentVisit(), window->FoundVisits().Items(1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  EXPECT_EQ(window->CurrentVisit(), window->FoundVisits().Items(1));
+}
+
 TEST_F(FrmQueryPersonRecTest, ConfirmingTakesTheSelectedVisit) {
   auto window = Open();
   ClickCondition(*window, "在岗期间体检");
