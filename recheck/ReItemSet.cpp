@@ -29,6 +29,12 @@ TReCheckItemRecord* TReItemSet::FindRuleByCode(const std::string& code) const {
   return nullptr;
 }
 
+TReCheckItemRecord* TReItemSet::FindRuleByID(int id) const {
+  for (int i = 0; i < rules_.Count(); ++i)
+    if (GetRule(i)->ID == id) return GetRule(i);
+  return nullptr;
+}
+
 TBaseItem* TReItemSet::ResolveItem(const std::string& code) { return resolver_->ResolveCode(code); }
 
 TBaseItem* TReItemSet::FindItemByName(const std::string& name) const {

@@ -37,6 +37,9 @@ class TReItemSet : public TDBObject {
   // The first rule (Rules order) whose reCheckItemcodes contains `code` as text,
   // ignoring the case of ASCII letters; null when none does.
   TReCheckItemRecord* FindRuleByCode(const std::string& code) const;
+  // The rule of Rules with that ID; null when none has it. Unlike a code, an ID
+  // names one rule even when several cover the same item.
+  TReCheckItemRecord* FindRuleByID(int id) const;
   // The catalogue item with that code; raises the catalogue's item-not-found
   // Exception when there is none.
   TBaseItem* ResolveItem(const std::string& code);
