@@ -43,4 +43,10 @@ TBaseItem* TReItemSet::FindItemByName(const std::string& name) const {
   return nullptr;
 }
 
+std::vector<std::string> TReItemSet::CatalogueItemNames() {
+  std::vector<std::string> names;
+  for (const TBaseItem* item : TItemManager::Instance().Members()) names.push_back(item->ItemName);
+  return names;
+}
+
 }  // namespace korva

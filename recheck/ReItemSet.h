@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/BaseItem.h"
 #include "catalogue/ReCheckItemRecord.h"
@@ -46,6 +47,9 @@ class TReItemSet : public TDBObject {
   // The first catalogue item (catalogue order, any item type) whose ItemName equals
   // `name` exactly; null when none does.
   TBaseItem* FindItemByName(const std::string& name) const;
+  // The ItemName of every catalogue item, in catalogue order, whatever its ItemType:
+  // the names the rule item dialog offers.
+  static std::vector<std::string> CatalogueItemNames();
 
  private:
   TBaseDBConnPool& pool_;

@@ -104,6 +104,10 @@ class TRuleSetup {
   // The node of the rule with that ID; kRoot when none is.
   int NodeOfRule(int ruleId) const;
 
+  // The rule a node stands for, leaving the ticks alone; null for the root or a
+  // position outside the tree. It lives until the tree is filled again.
+  const TReCheckItemRecord* Rule(int node) const { return RuleOfNode(node); }
+
   // What selecting a node does: for a rule node, the rule it stands for (whose
   // ProcessName and PRI the window shows), with the tick list set from its
   // CheckItemNames; null for the root, with the ticks left alone. The rule lives
