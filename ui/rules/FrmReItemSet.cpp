@@ -100,7 +100,7 @@ TfrmReItemSet::TfrmReItemSet(QWidget* owner)
   inBox->addLayout(bottom);
 
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 4, 4);
+  layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(4);
   layout->addWidget(ItemTree_);
   layout->addWidget(box, 1);
@@ -156,6 +156,13 @@ void TfrmReItemSet::ItemTreeChange(const QModelIndex& current) {
   edtProcess_->setText(QString::fromStdString(rule->ProcessName));
   edtPri_->setText(QString::number(rule->PRI));
   itemModel_->TicksChanged();
+  // The list runs over several pages: bring the rule's first ticked item into view.
+  const std::vector<bool>& ticks = setup_->Ticks();
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    if (!ticks[i]) continue;
+    cbItem_->scrollTo(itemModel_->index(static_cast<int>(i)));
+    break;
+  }
 }
 
 void TfrmReItemSet::ShowOutcome(const TRuleOutcome& outcome) {
