@@ -73,7 +73,7 @@ struct Args {
 Args Parse(int argc, char** argv) {
   Args a;
   const std::vector<std::string> valued = {
-      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",  "--contract",
+      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",   "--contract",
       "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -478,9 +478,9 @@ int Rules(const Args& a) {
                   << ",\"PRI\":" << rule->PRI << ",\"Codes\":" << Json(rule->reCheckItemcodes)
                   << ",\"Items\":" << Json(rule->CheckItemNames) << "}";
       else
-        std::cout << shown.ItemName << (shown.Unknown ? " (未知项目)" : "") << "\tPRI "
-                  << rule->PRI << "\t" << rule->reCheckItemcodes << "\t" << rule->CheckItemNames
-                  << "\tID " << rule->ID << "\n";
+        std::cout << shown.ItemName << (shown.Unknown ? " (未知项目)" : "") << "\tPRI " << rule->PRI
+                  << "\t" << rule->reCheckItemcodes << "\t" << rule->CheckItemNames << "\tID "
+                  << rule->ID << "\n";
     }
     if (a.json) std::cout << "]\n";
     return 0;

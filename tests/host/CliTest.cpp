@@ -326,12 +326,14 @@ TEST_F(CliTest, RuleOfAnUnknownItem) {
 
 // Two rules of one item: --id reaches the second.
 TEST_F(CliTest, RulesOfTheSameItemByID) {
-  const std::string code = Q("select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
-                             "from TJReCheckItemRecords order by PRI, ID limit 1");
+  const std::string code =
+      Q("select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
+        "from TJReCheckItemRecords order by PRI, ID limit 1");
   const std::string item = Q("select ItemName from TJItem where ItemCode = '" + code + "'");
   test::MakeSqliteFile(db_,
                        "insert into TJReCheckItemRecords (ProcessName, CheckItemNames, "
-                       "reCheckItemcodes, PRI) values ('second', '', '" + code + ";', 999)");
+                       "reCheckItemcodes, PRI) values ('second', '', '" +
+                           code + ";', 999)");
   const std::string id = Q("select max(ID) from TJReCheckItemRecords");
   const int before = std::stoi(Q("select count(*) from TJReCheckItemRecords"));
   Result edited = Run("rules edit " + item + " --id " + id + " --pri 998");
