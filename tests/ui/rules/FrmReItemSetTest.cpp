@@ -80,6 +80,10 @@ TEST_F(FrmReItemSetTest, TreeListsTheRulesInAscendingPriorityUnderTheRoot) {
   EXPECT_EQ(list_->model()->rowCount(), Count("TJItem", "ItemType = 0 and IsHaveExamProcess = 1"));
   EXPECT_EQ(Entry(Name("000010")), -1) << "a combined item is no entry";
   EXPECT_TRUE(Ticked().empty());
+
+  Click("BtnClose");
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->result(), QDialog::Rejected);
 }
 
 TEST_F(FrmReItemSetTest, SelectingARuleShowsItsPriorityProcessAndTicks) {
