@@ -376,6 +376,14 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
       if (op.GetInTransaction()) op.RollbackTrans();
     } catch (...) {  // the save's failure is what the caller must hear of
     }
+    // Where two transactions may both read before either writes (SQL Server), the
+    // unique index of re-check visits stops the second one: tell it in words.
+    bool registeredMeanwhile = false;
+    try {
+      registeredMeanwhile = HasOpenReCheck();
+    } catch (...) {  // the save's failure stands
+    }
+    if (registeredMeanwhile) throw EBusinessException("已经进行过复检登记。");
     throw;
   }
   // The caller's notices do not outlive this call; the kept record must not point at them.
