@@ -255,15 +255,18 @@ int FlagValue(const std::string& code, const std::string& flag) {
 }  // namespace
 
 void TFullCheckResult::RefuseIfRegisteredMeanwhile(int lastTestID) {
-  if (HasOpenReCheck()) throw EBusinessException("已经进行过复检登记。");
+  // One statement, so both answers come from the same moment.
+  TQuery q;
+  q.OpenSQL(FormatSQL("select max(TestID) as LastTestID, sum(case when IsCheckFlag = 0 then 1 "
+                      "else 0 end) as OpenCount from TJPersonRecs where FirstBarID = '%s'",
+                      firstVisit_->BarID));
+  TDataSet* row = q.GetDataSet();
+  if (row->IsEmpty() || row->FieldByName("LastTestID").IsNull()) return;
+  if (row->FieldByName("OpenCount").AsInteger() > 0)
+    throw EBusinessException("已经进行过复检登记。");
   // A re-check registered and concluded since the examinee was loaded: the proposal
   // was made from an older visit.
-  TQuery q;
-  const std::vector<std::string> latest = q.Column(
-      FormatSQL("select max(TestID) as TestID from TJPersonRecs where FirstBarID = '%s'",
-                firstVisit_->BarID),
-      "TestID");
-  if (!latest.empty() && !latest[0].empty() && std::stoi(latest[0]) > lastTestID)
+  if (row->FieldByName("LastTestID").AsInteger() > lastTestID)
     throw EBusinessException("该体检人员已有新的复检记录，请重新查询后再登记。");
 }
 
