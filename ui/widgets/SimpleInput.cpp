@@ -1,5 +1,6 @@
 #include "ui/widgets/SimpleInput.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
 
@@ -249,6 +251,7 @@ void TSimpleInput::BuildPopup() {
   memo_->setObjectName(QStringLiteral("mmoList"));
   memo_->setReadOnly(true);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the pop-up fits its nine lines
   memo_->setFocusPolicy(Qt::NoFocus);
   memo_->viewport()->setFocusPolicy(Qt::NoFocus);
   memo_->setFrameShape(QFrame::NoFrame);
@@ -327,6 +330,7 @@ void TSimpleInput::ShowList(bool show) {
   if (listShown_ || popupOptions_ == 0 || !isEnabled()) return;
   QWidget* form = window();
   if (popup_->parentWidget() != form) popup_->setParent(form);
+  form->installEventFilter(this);  // follows the box when the window is sized
   if (!lookup_.IsOpen()) OpenBase();
   PlacePopup();
   popup_->show();
@@ -349,7 +353,15 @@ void TSimpleInput::PlacePopup() {
   QWidget* form = popup_->parentWidget();
   const QRect box(mapTo(form, QPoint(0, 0)), size());
   const int w = std::min(List_Width(), std::max(kMinListWidth, form->width()));
-  const int h = listHeight_;
+  // Tall enough for nine whole lines as the memo lays them out (a fallback font for
+  // Chinese may set the lines wider apart than the form font's own spacing).
+  qreal lineHeight = memo_->fontMetrics().lineSpacing();
+  const QTextBlock first = memo_->document()->firstBlock();
+  if (first.isValid() && !first.text().isEmpty())
+    lineHeight = std::max(lineHeight, memo_->document()->documentLayout()->blockBoundingRect(first).height());
+  const int needed = kHeaderHeight + static_cast<int>(std::ceil(lineHeight * TLookupList::kPageSize)) +
+                     2 * static_cast<int>(memo_->document()->documentMargin()) + 8;
+  const int h = std::max(listHeight_, needed);
   int top;
   if (listPosition_ == lpAbove) {
     top = box.top() - h - 1;
@@ -447,6 +459,11 @@ void TSimpleInput::keyPressEvent(QKeyEvent* event) {
 void TSimpleInput::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);
   if (popupOptions_ & poOnDblClick) Guarded([this] { ShowList(true); });
+}
+
+bool TSimpleInput::eventFilter(QObject* watched, QEvent* event) {
+  if (listShown_ && event->type() == QEvent::Resize && watched == popup_->parentWidget()) PlacePopup();
+  return QLineEdit::eventFilter(watched, event);
 }
 
 void TSimpleInput::focusOutEvent(QFocusEvent* event) {
