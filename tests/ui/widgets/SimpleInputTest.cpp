@@ -4,12 +4,15 @@
 
 #include <QFrame>
 #include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
 #include <memory>
 
+#include "db/DataSet.h"
 #include "records/Dict.h"
 #include "support/UiFixture.h"
 #include "ui/widgets/FormStyle.h"
@@ -252,8 +255,12 @@ TEST_F(SimpleInputTest, NextPageStopsAtTheEnd) {
 TEST_F(SimpleInputTest, DigitsEnterSpaceAndClicksPick) {
   AddEntries(12);
   Type("qq");
+  QSignalSpy changes(box_, &QLineEdit::textChanged);
+  const size_t ran = recorder_->opened.size();
   Key(Qt::Key_3);
   EXPECT_EQ(Text(), "条目03");
+  EXPECT_EQ(changes.count(), 1);                // the ordinary change event follows a pick
+  EXPECT_EQ(recorder_->opened.size(), ran);  // but no lookup
   EXPECT_EQ(box_->selectedText().toStdString(), "条目03");
   EXPECT_FALSE(box_->ListShown());
 
@@ -309,7 +316,10 @@ TEST_F(SimpleInputTest, PopupSitsInTheWindowAboveOrBelowTheBox) {
   ASSERT_TRUE(popup->isVisible());
   EXPECT_EQ(popup->parentWidget(), form_.get());
   EXPECT_FALSE(popup->isWindow());
-  EXPECT_EQ(popup->height(), 175);
+  EXPECT_GE(popup->height(), 175);  // List_Height, or more when nine lines need it
+  const QPlainTextEdit* memo = Memo();
+  EXPECT_GE(memo->viewport()->height(),
+            memo->cursorRect(QTextCursor(memo->document()->lastBlock())).bottom());  // no line cut
   EXPECT_GE(popup->width(), 160);
   EXPECT_EQ(popup->geometry().bottom() + 1, box_->y() - 1);  // above the box
   EXPECT_EQ(popup->x(), box_->x());
@@ -322,6 +332,22 @@ TEST_F(SimpleInputTest, PopupSitsInTheWindowAboveOrBelowTheBox) {
   ASSERT_TRUE(popup->isVisible());
   EXPECT_EQ(popup->y(), box_->y() + box_->height() + 1);
   EXPECT_LE(popup->geometry().right(), form_->width());  // right-aligned with the box when wide
+}
+
+TEST_F(SimpleInputTest, HeaderDragMovesThePopup) {
+  Type("zd");
+  QFrame* popup = box_->Popup();
+  QWidget* header = popup->findChild<QWidget*>(QStringLiteral("pnlHeader"));
+  ASSERT_NE(header, nullptr);
+  const QPoint before = popup->pos();
+  QTest::mousePress(header, Qt::LeftButton, {}, QPoint(10, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), header->mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(header, &move);
+  QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(40, 30));
+  EXPECT_EQ(popup->pos(), before + QPoint(30, 20));
+  EXPECT_TRUE(box_->ListShown());
+  EXPECT_TRUE(box_->hasFocus());
 }
 
 TEST_F(SimpleInputTest, AppendModeNeverQueriesWhileTyping) {
@@ -399,6 +425,18 @@ TEST_F(SimpleInputTest, DoubleClickOpensTheBaseList) {
   EXPECT_TRUE(box_->List_Link());
   EXPECT_EQ(recorder_->opened, (Lines{"SELECT  DictName FROM TJDict"}));
   EXPECT_EQ(box_->Lines().size(), 9u);
+
+  // The base query follows List_Link.
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(box_->List_Link());
+  EXPECT_TRUE(recorder_->GetDataSet() == nullptr || !recorder_->GetDataSet()->Active());
+  box_->SetList_Link(true);
+  EXPECT_EQ(recorder_->opened.size(), 2u);
+  EXPECT_TRUE(recorder_->GetDataSet()->Active());
+  box_->SetList_Link(true);  // no change: nothing runs
+  EXPECT_EQ(recorder_->opened.size(), 2u);
+  box_->SetList_Link(false);
+  EXPECT_TRUE(recorder_->GetDataSet() == nullptr || !recorder_->GetDataSet()->Active());
 
   box_->SetPopupOptions(0);  // nothing opens the list
   Key(Qt::Key_Escape);
