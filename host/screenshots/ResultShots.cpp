@@ -21,7 +21,8 @@ namespace {
 // Keeps the loaded examinee as long as the window showing it.
 class TSessionHolder : public QObject {
  public:
-  explicit TSessionHolder(QObject* parent) : QObject(parent), session(std::make_unique<TReCheckSession>()) {}
+  explicit TSessionHolder(QObject* parent)
+      : QObject(parent), session(std::make_unique<TReCheckSession>()) {}
   std::unique_ptr<TReCheckSession> session;
 };
 

@@ -177,11 +177,17 @@ TEST_F(CliTest, ShowGivesEachVisitsConclusion) {
 TEST_F(CliTest, ShowNamesLaterReChecksAndListsVisitsOfSingleItems) {
   // Three concluded re-checks; the third examined two single items only.
   const std::string bar = Waiting().at(0);
+  for (int n = 1; n <= 3; ++n) {
+    const std::string visit = "R" + std::to_string(n);
+    test::MakeSqliteFile(db_,
+                         "insert into TJPersonRecs (BarID, Name, FirstBarID, TestID, IsCheckFlag) "
+                         "values ('" +
+                             visit + "', 'x', '" + bar + "', " + std::to_string(n) + ", 1)");
+  }
   test::MakeSqliteFile(
-      db_, "insert into TJPersonRecs (BarID, Name, FirstBarID, TestID, IsCheckFlag) values "
-           "('R1', 'x', '" + bar + "', 1, 1), ('R2', 'x', '" + bar + "', 2, 1), ('R3', 'x', '" + bar + "', 3, 1);"
-           "insert into TJCheckResults (BarID, ItemCode, TestID, ResultValue, tijianjielun) values "
-           "('R3', '000130', 3, '160', '1'), ('R3', '000131', 3, '130', '4')");
+      db_,
+      "insert into TJCheckResults (BarID, ItemCode, TestID, ResultValue, tijianjielun) "
+      "values ('R3', '000130', 3, '160', '1'), ('R3', '000131', 3, '130', '4')");
   Result r = Run("show " + bar);
   ASSERT_EQ(r.code, 0) << r.err;
   const size_t third = r.out.find("== 3次复检 R3");

@@ -24,7 +24,8 @@ void TCheckResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->restore();
 }
 
-QSize TCheckResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize TCheckResultDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
   // Wrapped text is measured against the cell's width; the tree asks without one.
   QStyleOptionViewItem sized(option);
   if (const auto* tree = qobject_cast<const QTreeView*>(option.widget)) {
@@ -42,7 +43,7 @@ QSize TCheckResultDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 }
 
 QWidget* TCheckResultDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                           const QModelIndex& index) const {
+                                            const QModelIndex& index) const {
   if (index.column() != TCheckResultModel::kZResult)
     return QStyledItemDelegate::createEditor(parent, option, index);
   auto* choices = new QComboBox(parent);

@@ -34,7 +34,9 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-const TCheckResultModel::TColumnDef& TCheckResultModel::Column(int column) { return kColumns[column]; }
+const TCheckResultModel::TColumnDef& TCheckResultModel::Column(int column) {
+  return kColumns[column];
+}
 
 TCheckResultModel::TCheckResultModel(const TConclusionDict& conclusions, QObject* parent)
     : QAbstractItemModel(parent), conclusions_(conclusions), reCheckFont_(TFormStyle::FormFont()) {
@@ -42,7 +44,9 @@ TCheckResultModel::TCheckResultModel(const TConclusionDict& conclusions, QObject
   reCheckFont_.setUnderline(true);
 }
 
-bool TCheckResultModel::IsReCheck(const TCheckResults& result) { return result.tijianjielun == "4"; }
+bool TCheckResultModel::IsReCheck(const TCheckResults& result) {
+  return result.tijianjielun == "4";
+}
 
 void TCheckResultModel::Clear() {
   beginResetModel();
@@ -55,19 +59,19 @@ QStringList TCheckResultModel::Cells(const TCheckResults& r, bool member) const 
   QStringList cells;
   cells.reserve(kColumnCount);
   cells << (member ? QStringLiteral(" ") : QString()) + Q(r.ItemName)  // kItemName
-        << Q(r.CateName)                                                // kItemCate
-        << Q(ExaminationLabel(r.TestID))                                // kTestID
-        << Q(r.Memo)                                                    // kResultDesc
-        << Q(r.Units)                                                   // kUnits
-        << Q(r.ResultValue)                                             // kResult
-        << Q(r.ResultFlagText())                                        // kResultFlag
-        << Q(r.ChkDoc)                                                  // kDoc
-        << (r.ChkDt == 0 ? QString() : Q(FormatDate(r.ChkDt)))          // kInputDate
-        << Q(r.LowerLimit + "-" + r.UpLimit)                            // kCanKao
-        << Q(conclusions_.Name(r.tijianjielun))                         // kZResult
-        << Q(r.Propose)                                                 // kOther
-        << Q(r.HazardNames)                                             // kHazardNames
-        << Q(r.chuliyijian);                                            // kZChuLiYiJian
+        << Q(r.CateName)                                               // kItemCate
+        << Q(ExaminationLabel(r.TestID))                               // kTestID
+        << Q(r.Memo)                                                   // kResultDesc
+        << Q(r.Units)                                                  // kUnits
+        << Q(r.ResultValue)                                            // kResult
+        << Q(r.ResultFlagText())                                       // kResultFlag
+        << Q(r.ChkDoc)                                                 // kDoc
+        << (r.ChkDt == 0 ? QString() : Q(FormatDate(r.ChkDt)))         // kInputDate
+        << Q(r.LowerLimit + "-" + r.UpLimit)                           // kCanKao
+        << Q(conclusions_.Name(r.tijianjielun))                        // kZResult
+        << Q(r.Propose)                                                // kOther
+        << Q(r.HazardNames)                                            // kHazardNames
+        << Q(r.chuliyijian);                                           // kZChuLiYiJian
   return cells;
 }
 
@@ -118,7 +122,8 @@ QModelIndex TCheckResultModel::parent(const QModelIndex& child) const {
   if (parentNode < 0) return {};
   const std::vector<int>& siblings = ChildrenOf(rows_[static_cast<size_t>(parentNode)].parent);
   const auto at = std::find(siblings.begin(), siblings.end(), parentNode);
-  return createIndex(static_cast<int>(at - siblings.begin()), 0, static_cast<quintptr>(parentNode + 1));
+  return createIndex(static_cast<int>(at - siblings.begin()), 0,
+                     static_cast<quintptr>(parentNode + 1));
 }
 
 int TCheckResultModel::rowCount(const QModelIndex& parent) const {
@@ -137,7 +142,8 @@ QVariant TCheckResultModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return row.cells.at(index.column());
     case Qt::ToolTipRole:
-      return row.cells.at(index.column()).trimmed().isEmpty() ? QVariant() : row.cells.at(index.column());
+      return row.cells.at(index.column()).trimmed().isEmpty() ? QVariant()
+                                                              : row.cells.at(index.column());
     case Qt::FontRole:
       return row.reCheck ? QVariant(reCheckFont_) : QVariant();
     case Qt::ForegroundRole:
@@ -167,7 +173,8 @@ Qt::ItemFlags TCheckResultModel::flags(const QModelIndex& index) const {
 QVariant TCheckResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
   if (role == Qt::DisplayRole)
-    return QString::fromUtf8(kColumns[section].caption).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return QString::fromUtf8(kColumns[section].caption)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
   return {};
 }

@@ -49,8 +49,9 @@ class TUpdatesOff {
 QFrame* MakeBand(QWidget* parent, const QString& name, const QString& title, QWidget*& body) {
   auto* band = new QFrame(parent);
   band->setObjectName(name);
-  band->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid white; border-top: none; }")
-                          .arg(name, QLatin1String(kBandColour)));
+  band->setStyleSheet(
+      QStringLiteral("QFrame#%1 { background: %2; border: 1px solid white; border-top: none; }")
+          .arg(name, QLatin1String(kBandColour)));
   auto* column = new QVBoxLayout(band);
   column->setContentsMargins(1, 0, 1, 1);
   column->setSpacing(0);
@@ -63,9 +64,10 @@ QFrame* MakeBand(QWidget* parent, const QString& name, const QString& title, QWi
   strip->setFont(bold);
   strip->setIndent(6);
   const QColor highlight = band->palette().color(QPalette::Highlight);
-  strip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: qlineargradient(x1:0, y1:0, x2:0, "
-                                      "y2:1, stop:0 #ffffff, stop:1 #c3d1f3); }")
-                           .arg(highlight.name()));
+  strip->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; background: qlineargradient(x1:0, y1:0, x2:0, "
+                     "y2:1, stop:0 #ffffff, stop:1 #c3d1f3); }")
+          .arg(highlight.name()));
   column->addWidget(strip);
 
   auto* line = new QFrame(band);
@@ -94,7 +96,8 @@ TfrmCheckResult::TfrmCheckResult(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 0, 0, 0);
   auto* main = new QFrame(this);
   main->setObjectName(QStringLiteral("pnlMain"));
-  main->setStyleSheet(QStringLiteral("QFrame#pnlMain { background: %1; }").arg(QLatin1String(kFrameColour)));
+  main->setStyleSheet(
+      QStringLiteral("QFrame#pnlMain { background: %1; }").arg(QLatin1String(kFrameColour)));
   outer->addWidget(main);
   auto* bands = new QVBoxLayout(main);
   bands->setContentsMargins(4, 4, 4, 4);
@@ -161,11 +164,13 @@ QWidget* TfrmCheckResult::BuildMiddleBand() {
   tlstCheckResults_->setUniformRowHeights(false);
   tlstCheckResults_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tlstCheckResults_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tlstCheckResults_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+  tlstCheckResults_->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                     QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::SelectedClicked);
   tlstCheckResults_->setIndentation(12);
   tlstCheckResults_->setTextElideMode(Qt::ElideNone);
-  tlstCheckResults_->setStyleSheet(QStringLiteral("QTreeView { border: none; background: white; }"));
+  tlstCheckResults_->setStyleSheet(
+      QStringLiteral("QTreeView { border: none; background: white; }"));
 
   QHeaderView* header = tlstCheckResults_->header();
   header->setSectionsMovable(true);
@@ -174,10 +179,12 @@ QWidget* TfrmCheckResult::BuildMiddleBand() {
   header->setDefaultAlignment(Qt::AlignCenter);
   header->setMinimumHeight(2 * header->fontMetrics().lineSpacing() + 8);
   // A date cannot wrap: its column is at least as wide as one.
-  const int dateWidth = tlstCheckResults_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 12;
+  const int dateWidth =
+      tlstCheckResults_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 12;
   for (int c = 0; c < TCheckResultModel::kColumnCount; ++c) {
     const int width = TCheckResultModel::Column(c).width;
-    header->resizeSection(c, c == TCheckResultModel::kInputDate ? std::max(width, dateWidth) : width);
+    header->resizeSection(c,
+                          c == TCheckResultModel::kInputDate ? std::max(width, dateWidth) : width);
     tlstCheckResults_->setColumnHidden(c, TCheckResultModel::Column(c).hidden);
   }
   // Rows follow their wrapped text when a column is sized.
@@ -209,9 +216,10 @@ QWidget* TfrmCheckResult::BuildBottomBand() {
   checks->addStretch(1);
   column->addLayout(checks);
 
-  static const char* const kCaptions[] = {"职业禁忌相关检查结果：", "职业禁忌结果处理意见：", "其它检查结果：",
-                                          "其它检查结果处理意见："};
-  static const char* const kFields[] = {"JinJiResult", "JinJiYiJian", "OtherResult", "OtherResultYiJian"};
+  static const char* const kCaptions[] = {"职业禁忌相关检查结果：", "职业禁忌结果处理意见：",
+                                          "其它检查结果：", "其它检查结果处理意见："};
+  static const char* const kFields[] = {"JinJiResult", "JinJiYiJian", "OtherResult",
+                                        "OtherResultYiJian"};
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(4);
   grid->setVerticalSpacing(2);
@@ -231,7 +239,8 @@ QWidget* TfrmCheckResult::BuildBottomBand() {
     lookup->SetTableName("TJDict");
     lookup->SetListField("DictName");
     lookup->SetList_KeyField("PYCode");
-    lookup->SetPopupOptions(TSimpleInput::poOnChange | TSimpleInput::poOnDblClick | TSimpleInput::poPressSpace);
+    lookup->SetPopupOptions(TSimpleInput::poOnChange | TSimpleInput::poOnDblClick |
+                            TSimpleInput::poPressSpace);
     lookup->SetList_Height(175);
     lookup->SetList_Width(160);
     lookups_[i] = lookup;
@@ -246,7 +255,9 @@ QWidget* TfrmCheckResult::BuildBottomBand() {
   return band;
 }
 
-std::string TfrmCheckResult::ConclusionName(const std::string& code) const { return conclusions_->Name(code); }
+std::string TfrmCheckResult::ConclusionName(const std::string& code) const {
+  return conclusions_->Name(code);
+}
 
 void TfrmCheckResult::ShowVisit(int number, TCheckResultInput* list) {
   if (!list) return;

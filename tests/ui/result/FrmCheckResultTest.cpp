@@ -1,5 +1,3 @@
-#include "ui/result/FrmCheckResult.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -21,6 +19,7 @@
 #include "records/CheckUpPerson.h"
 #include "support/UiFixture.h"
 #include "ui/result/CheckResultModel.h"
+#include "ui/result/FrmCheckResult.h"
 #include "ui/widgets/SimpleInput.h"
 
 namespace korva {
@@ -88,12 +87,17 @@ class FrmCheckResultTest : public test::UiTest {
     return rows;
   }
   // Creates a visit of single items only: code and conclusion per result.
-  void SinglesOnlyVisit(const std::string& barID, const std::vector<std::pair<std::string, std::string>>& results) {
-    std::string sql = "insert into TJPersonRecs (BarID, Name, Sex, FirstBarID, TestID, CareerName, HazardName, "
-                      "IsCheckFlag, IsReCheck) values ('" + barID + "', '单项', '女', '', 0, '上岗前', '噪声', 1, 1);";
+  void SinglesOnlyVisit(const std::string& barID,
+                        const std::vector<std::pair<std::string, std::string>>& results) {
+    std::string sql =
+        "insert into TJPersonRecs (BarID, Name, Sex, FirstBarID, TestID, CareerName, HazardName, "
+        "IsCheckFlag, IsReCheck) values ('" +
+        barID + "', '单项', '女', '', 0, '上岗前', '噪声', 1, 1);";
     for (const auto& [code, conclusion] : results)
-      sql += "insert into TJCheckResults (BarID, ItemCode, TestID, ResultValue, tijianjielun) values ('" + barID +
-             "', '" + code + "', 0, '1', '" + conclusion + "');";
+      sql +=
+          "insert into TJCheckResults (BarID, ItemCode, TestID, ResultValue, tijianjielun) values "
+          "('" +
+          barID + "', '" + code + "', 0, '1', '" + conclusion + "');";
     test::MakeSqliteFile(path_, sql);
   }
 
@@ -117,7 +121,8 @@ TEST_F(FrmCheckResultTest, DemoFirstVisitShowsItsDataAndResultTree) {
   EXPECT_TRUE(Find<QCheckBox>("chkReCheck")->isChecked());
   EXPECT_FALSE(Find<QCheckBox>("chkIsOK")->isChecked());
   EXPECT_EQ(Find<QPlainTextEdit>("mmoJinJiResult")->toPlainText().toStdString(), visit.JinJiResult);
-  EXPECT_EQ(Find<QPlainTextEdit>("mmoOtherResultYiJian")->toPlainText().toStdString(), visit.OtherResultYiJian);
+  EXPECT_EQ(Find<QPlainTextEdit>("mmoOtherResultYiJian")->toPlainText().toStdString(),
+            visit.OtherResultYiJian);
 
   // One row per result of the list, combined items with their members below, expanded.
   int results = 0;
@@ -163,10 +168,20 @@ TEST_F(FrmCheckResultTest, ColumnsCarryTheirCaptionsWidthsAndVisibility) {
   ShowDemoFirstVisit();
   QTreeView* tree = Tree();
   const QHeaderView* header = tree->header();
-  const std::vector<std::pair<std::string, int>> expected = {
-      {"项目名称", 101}, {"项目类型", 57}, {"体检分类", 36}, {"检查所见", 88}, {"单位", 50},
-      {"结果值", 77}, {"合格", 52}, {"检查医生", 55}, {"录入时间", 68}, {"参考范围", 68},
-      {"职业禁忌\n相关查询结果", 81}, {"其他建议", 85}, {"职业危害", 82}, {"职业禁忌\n相关处理意见", 76}};
+  const std::vector<std::pair<std::string, int>> expected = {{"项目名称", 101},
+                                                             {"项目类型", 57},
+                                                             {"体检分类", 36},
+                                                             {"检查所见", 88},
+                                                             {"单位", 50},
+                                                             {"结果值", 77},
+                                                             {"合格", 52},
+                                                             {"检查医生", 55},
+                                                             {"录入时间", 68},
+                                                             {"参考范围", 68},
+                                                             {"职业禁忌\n相关查询结果", 81},
+                                                             {"其他建议", 85},
+                                                             {"职业危害", 82},
+                                                             {"职业禁忌\n相关处理意见", 76}};
   ASSERT_EQ(Model().columnCount(), static_cast<int>(expected.size()));
   for (int c = 0; c < Model().columnCount(); ++c) {
     EXPECT_EQ(Model().headerData(c, Qt::Horizontal).toString().toStdString(), expected[c].first);
@@ -211,7 +226,8 @@ TEST_F(FrmCheckResultTest, VisitWithoutCombinedItemsShowsItsSingleItems) {
   for (const QModelIndex& row : rows) {
     EXPECT_FALSE(row.parent().isValid());
     EXPECT_EQ(Model().rowCount(row), 0);
-    EXPECT_EQ(Cell(row, M::kItemName), Model().Result(row)->ItemName);  // no leading blank at the top
+    EXPECT_EQ(Cell(row, M::kItemName),
+              Model().Result(row)->ItemName);  // no leading blank at the top
   }
   for (const QModelIndex& row : rows) {
     const bool reCheck = Model().Result(row)->ItemCode == "000146";
@@ -223,8 +239,9 @@ TEST_F(FrmCheckResultTest, VisitWithoutCombinedItemsShowsItsSingleItems) {
 TEST_F(FrmCheckResultTest, CellTextsFollowTheResult) {
   // One combined item concluded in several ways; the page shows what each code means.
   ShowDemoFirstVisit();
-  test::MakeSqliteFile(path_, "insert into TJDict (DictID, ParentDictID, DictName, Grade, Value, PYCode) "
-                              "values ('0699', '06', '待定', 2, 'x9', 'DD')");
+  test::MakeSqliteFile(path_,
+                       "insert into TJDict (DictID, ParentDictID, DictName, Grade, Value, PYCode) "
+                       "values ('0699', '06', '待定', 2, 'x9', 'DD')");
   TCheckResultInput& list = LoadList(barID_);
   std::vector<TCheckResults*> results;
   for (int i = 0; i < list.ResultList().Count(); ++i)
@@ -242,7 +259,12 @@ TEST_F(FrmCheckResultTest, CellTextsFollowTheResult) {
   Show(0, &list);
   std::map<const TCheckResults*, QModelIndex> rowOf;
   for (const QModelIndex& row : Rows()) rowOf[Model().Result(row)] = row;
-  auto plain = [&](int k) { return !Model().index(rowOf[results[k]].row(), M::kResult, rowOf[results[k]].parent()).data(Qt::FontRole).isValid(); };
+  auto plain = [&](int k) {
+    return !Model()
+                .index(rowOf[results[k]].row(), M::kResult, rowOf[results[k]].parent())
+                .data(Qt::FontRole)
+                .isValid();
+  };
   EXPECT_TRUE(plain(0));
   EXPECT_TRUE(plain(1));
   EXPECT_FALSE(plain(4));
@@ -265,7 +287,8 @@ struct FlagCase {
 
 void PrintTo(const FlagCase& c, std::ostream* out) { *out << c.what; }
 
-class NothingAbnormalBox : public FrmCheckResultTest, public ::testing::WithParamInterface<FlagCase> {};
+class NothingAbnormalBox : public FrmCheckResultTest,
+                           public ::testing::WithParamInterface<FlagCase> {};
 
 TEST_P(NothingAbnormalBox, FollowsIsCheckFlag) {
   const FlagCase& c = GetParam();
@@ -295,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Conclusion, NothingAbnormalBox, ::testing::ValuesIn(kFl
 TEST_F(FrmCheckResultTest, ConclusionBoxesListDictionaryPhrases) {
   ShowDemoFirstVisit();
   page_->activateWindow();
-  for (const char* name : {"cbbJinJiResult", "cbbJinJiYiJian", "cbbOtherResult", "cbbOtherResultYiJian"}) {
+  for (const char* name :
+       {"cbbJinJiResult", "cbbJinJiYiJian", "cbbOtherResult", "cbbOtherResultYiJian"}) {
     auto* box = Find<TSimpleInput>(name);
     ASSERT_NE(box->DBObject(), nullptr) << name;
     EXPECT_EQ(box->TableName(), "TJDict");
@@ -310,7 +334,8 @@ TEST_F(FrmCheckResultTest, ConclusionBoxesListDictionaryPhrases) {
   ASSERT_FALSE(box->Lines().empty());
   EXPECT_EQ(box->Lines()[0], "1: 复查");  // group 06's "复查" comes first in the table
   QTest::keyClick(box, Qt::Key_2);
-  EXPECT_EQ(box->text().toStdString(), Query("select DictName from TJDict where PYCode like '%FC%' limit 1 offset 1"));
+  EXPECT_EQ(box->text().toStdString(),
+            Query("select DictName from TJDict where PYCode like '%FC%' limit 1 offset 1"));
   EXPECT_EQ(box->Popup()->parentWidget(), page_.get());
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Last();
 }
@@ -335,7 +360,8 @@ TEST_F(FrmCheckResultTest, EditsChangeOnlyWhatIsShown) {
   EXPECT_EQ(result->tijianjielun, code);  // the result itself is untouched
   // Columns that are not editable refuse.
   EXPECT_FALSE(Model().setData(Model().index(row.row(), M::kResult, row.parent()), "x"));
-  EXPECT_FALSE(Model().flags(Model().index(row.row(), M::kItemName, row.parent())) & Qt::ItemIsEditable);
+  EXPECT_FALSE(Model().flags(Model().index(row.row(), M::kItemName, row.parent())) &
+               Qt::ItemIsEditable);
 }
 
 TEST_F(FrmCheckResultTest, RowsGrowWithTheirText) {
@@ -348,7 +374,8 @@ TEST_F(FrmCheckResultTest, RowsGrowWithTheirText) {
     const int height = tree->visualRect(row).height();
     EXPECT_GE(height, 20);
     if (needed > 2 * tree->header()->sectionSize(M::kResultDesc)) {
-      EXPECT_GT(height, 2 * tree->fontMetrics().lineSpacing()) << memo.data().toString().toStdString();
+      EXPECT_GT(height, 2 * tree->fontMetrics().lineSpacing())
+          << memo.data().toString().toStdString();
       grown = true;
     }
   }

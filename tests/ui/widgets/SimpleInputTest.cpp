@@ -1,5 +1,3 @@
-#include "ui/widgets/SimpleInput.h"
-
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -14,9 +12,10 @@
 
 #include "db/DataSet.h"
 #include "records/Dict.h"
+#include "support/RecordingObject.h"
 #include "support/UiFixture.h"
 #include "ui/widgets/FormStyle.h"
-#include "support/RecordingObject.h"
+#include "ui/widgets/SimpleInput.h"
 
 namespace korva {
 namespace {
@@ -70,15 +69,18 @@ class SimpleInputTest : public test::UiTest {
     for (int i = 1; i <= count; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "条目%02d", i);
-      sql += "insert into TJDict (DictID, ParentDictID, DictName, Grade, Value, PYCode) values ('T9" +
-             std::to_string(100 + i) + "', 'T9', '" + name + "', 2, '" + std::to_string(i) +
-             "', 'TMQQ');";
+      sql +=
+          "insert into TJDict (DictID, ParentDictID, DictName, Grade, Value, PYCode) values ('T9" +
+          std::to_string(100 + i) + "', 'T9', '" + name + "', 2, '" + std::to_string(i) +
+          "', 'TMQQ');";
     }
     test::MakeSqliteFile(path_, sql);
     box_->SetSQLCondition("ParentDictID = 'T9'");
   }
   QPlainTextEdit* Memo() const { return box_->Popup()->findChild<QPlainTextEdit*>("mmoList"); }
-  QToolButton* Button(const char* name) const { return box_->Popup()->findChild<QToolButton*>(name); }
+  QToolButton* Button(const char* name) const {
+    return box_->Popup()->findChild<QToolButton*>(name);
+  }
   std::string Shown() const { return Memo()->toPlainText().toStdString(); }
   std::string Text() const { return box_->text().toStdString(); }
   // Letters as key presses; Chinese as an input method commits it, a word at a time.
@@ -122,7 +124,9 @@ TEST_F(SimpleInputTest, PinyinInitialsQueryTheKeyColumn) {
   ASSERT_EQ(box_->Lines().size(), static_cast<size_t>(std::min(matches, 9)));
   EXPECT_EQ(box_->Lines()[0].substr(0, 3), "1: ");
   for (const std::string& line : box_->Lines())
-    EXPECT_EQ(Count("TJDict", "PYCode like '%ZD%' and DictName = " + ("'" + TLookupList::LineValue(line) + "'")), 1)
+    EXPECT_EQ(Count("TJDict", "PYCode like '%ZD%' and DictName = " +
+                                  ("'" + TLookupList::LineValue(line) + "'")),
+              1)
         << line;
   EXPECT_NE(Shown().find("双耳中度听力损失"), std::string::npos) << Shown();
   EXPECT_TRUE(boxes_.shown.empty());
@@ -145,16 +149,18 @@ TEST_P(LookupCases, TypedTextPicksColumnAndLength) {
   box_->SetFollowMode(c.followMode);
   box_->SetMinQueryLength(c.minLength);
   Type(QString::fromUtf8(c.typed));
-  const std::string last = recorder_->opened.empty() || recorder_->LastOpened() == "SELECT  DictName FROM TJDict"
-                               ? std::string()
-                               : recorder_->LastOpened();
+  const std::string last =
+      recorder_->opened.empty() || recorder_->LastOpened() == "SELECT  DictName FROM TJDict"
+          ? std::string()
+          : recorder_->LastOpened();
   EXPECT_EQ(last, c.expected) << c.what;
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Last();
 }
 
 const LookupCase kLookupCases[] = {
-    {"one Chinese character looks in the list column", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 1,
-     "听", "SELECT DictName FROM TJDict WHERE DictName LIKE '%听%' or DictName LIKE '%听%' "},
+    {"one Chinese character looks in the list column",
+     TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 1, "听",
+     "SELECT DictName FROM TJDict WHERE DictName LIKE '%听%' or DictName LIKE '%听%' "},
     {"Chinese text is not followed without fmChinese", TSimpleInput::fmAlpha, 1, "听", ""},
     {"letters are not followed without fmAlpha", TSimpleInput::fmChinese, 1, "zd", ""},
     {"mixed text counts as Chinese", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 1, "x线",
@@ -163,7 +169,8 @@ const LookupCase kLookupCases[] = {
     {"length counts characters, not bytes: two characters reach 2",
      TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 2, "听力",
      "SELECT DictName FROM TJDict WHERE DictName LIKE '%听力%' or DictName LIKE '%听力%' "},
-    {"one Chinese character is short of 2", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 2, "听", ""},
+    {"one Chinese character is short of 2", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 2,
+     "听", ""},
     {"a typed quote stays a value", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 1, "a'b",
      "SELECT DictName FROM TJDict WHERE PYCode LIKE '%a''b%' or PYCode LIKE '%A''B%' "},
 };
@@ -187,11 +194,14 @@ TEST_F(SimpleInputTest, ConditionAndDistinctShapeTheStatements) {
   Type("j");
   ASSERT_EQ(recorder_->opened.size(), 2u);
   EXPECT_EQ(recorder_->opened[0], "SELECT distinct DictName FROM TJDict WHERE ParentDictID = '08'");
-  EXPECT_EQ(recorder_->opened[1],
-            "SELECT distinct DictName FROM TJDict WHERE (PYCode LIKE '%j%' or PYCode LIKE '%J%') and "
-            "ParentDictID = '08'");
+  EXPECT_EQ(
+      recorder_->opened[1],
+      "SELECT distinct DictName FROM TJDict WHERE (PYCode LIKE '%j%' or PYCode LIKE '%J%') and "
+      "ParentDictID = '08'");
   for (const std::string& line : box_->Lines())
-    EXPECT_EQ(Count("TJDict", "ParentDictID = '08' and DictName = '" + TLookupList::LineValue(line) + "'"), 1);
+    EXPECT_EQ(Count("TJDict",
+                    "ParentDictID = '08' and DictName = '" + TLookupList::LineValue(line) + "'"),
+              1);
 }
 
 struct PagingCase {
@@ -228,7 +238,9 @@ TEST_P(PagingCases, KeysAndButtonsTurnNineRowsAtATime) {
   EXPECT_EQ(box_->Lines(), Numbered(1, 9));
   EXPECT_TRUE(box_->hasFocus());
   EXPECT_TRUE(box_->ListShown());
-  EXPECT_EQ(Shown(), "1: 条目01\n2: 条目02\n3: 条目03\n4: 条目04\n5: 条目05\n6: 条目06\n7: 条目07\n8: 条目08\n9: 条目09");
+  EXPECT_EQ(Shown(),
+            "1: 条目01\n2: 条目02\n3: 条目03\n4: 条目04\n5: 条目05\n6: 条目06\n7: 条目07\n8: "
+            "条目08\n9: 条目09");
 }
 
 const PagingCase kPagingCases[] = {
@@ -259,7 +271,7 @@ TEST_F(SimpleInputTest, DigitsEnterSpaceAndClicksPick) {
   const size_t ran = recorder_->opened.size();
   Key(Qt::Key_3);
   EXPECT_EQ(Text(), "条目03");
-  EXPECT_EQ(changes.count(), 1);                // the ordinary change event follows a pick
+  EXPECT_EQ(changes.count(), 1);             // the ordinary change event follows a pick
   EXPECT_EQ(recorder_->opened.size(), ran);  // but no lookup
   EXPECT_EQ(box_->selectedText().toStdString(), "条目03");
   EXPECT_FALSE(box_->ListShown());
@@ -341,8 +353,8 @@ TEST_F(SimpleInputTest, HeaderDragMovesThePopup) {
   ASSERT_NE(header, nullptr);
   const QPoint before = popup->pos();
   QTest::mousePress(header, Qt::LeftButton, {}, QPoint(10, 10));
-  QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), header->mapToGlobal(QPointF(40, 30)), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), header->mapToGlobal(QPointF(40, 30)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(header, &move);
   QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(40, 30));
   EXPECT_EQ(popup->pos(), before + QPoint(30, 20));
