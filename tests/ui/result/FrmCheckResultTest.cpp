@@ -380,6 +380,18 @@ TEST_F(FrmCheckResultTest, RowsGrowWithTheirText) {
     }
   }
   EXPECT_TRUE(grown) << "no long text among the demo results";
+
+  // A narrower column wraps its text onto more lines: the row grows.
+  QModelIndex shortText;
+  for (const QModelIndex& row : Rows())
+    if (Model().index(row.row(), M::kResultDesc, row.parent()).data().toString() ==
+        QStringLiteral("未见明显异常"))
+      shortText = row;
+  ASSERT_TRUE(shortText.isValid());
+  const int before = tree->visualRect(shortText).height();
+  tree->header()->resizeSection(M::kResultDesc, 40);
+  QApplication::processEvents();
+  EXPECT_GT(tree->visualRect(shortText).height(), before);
 }
 
 TEST_F(FrmCheckResultTest, FailedDictionaryReadReachesTheCreator) {

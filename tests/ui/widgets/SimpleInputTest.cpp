@@ -4,6 +4,7 @@
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -344,6 +345,16 @@ TEST_F(SimpleInputTest, PopupSitsInTheWindowAboveOrBelowTheBox) {
   ASSERT_TRUE(popup->isVisible());
   EXPECT_EQ(popup->y(), box_->y() + box_->height() + 1);
   EXPECT_LE(popup->geometry().right(), form_->width());  // right-aligned with the box when wide
+}
+
+TEST_F(SimpleInputTest, LongLinesWidenThePopup) {
+  Type("jydzyb");  // 建议到职业病诊断机构进一步诊断
+  ASSERT_EQ(box_->Lines().size(), 1u);
+  const int line = box_->fontMetrics().horizontalAdvance(QString::fromStdString(box_->Lines()[0]));
+  ASSERT_GT(line + 20, 160);
+  EXPECT_GE(box_->List_Width(), line + 20);
+  EXPECT_EQ(box_->Popup()->width(), box_->List_Width());
+  EXPECT_EQ(Memo()->horizontalScrollBar()->maximum(), 0);  // the line shows whole
 }
 
 TEST_F(SimpleInputTest, HeaderDragMovesThePopup) {
