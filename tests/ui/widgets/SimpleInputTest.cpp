@@ -414,6 +414,16 @@ TEST_F(SimpleInputTest, CheckedModeClearsAnUnknownValue) {
   Key(Qt::Key_Escape);
   EXPECT_EQ(recorder_->LastOpened(), "SELECT * FROM TJDict WHERE DictName = 'o''q'");
   EXPECT_EQ(Text(), "");
+
+  // Leaving the box closes the list and checks the text the same way.
+  auto* other = new QLineEdit(form_.get());
+  other->show();
+  Type("zzq");
+  ASSERT_TRUE(box_->ListShown());
+  other->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(Text(), "");
+  EXPECT_TRUE(other->hasFocus());
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Last();
 }
 
