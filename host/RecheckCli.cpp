@@ -30,7 +30,6 @@
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
 #include "records/ConclusionDict.h"
-#include "records/Dict.h"
 #include "records/ExaminationLabel.h"
 #include "records/Photo.h"
 
