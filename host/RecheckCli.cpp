@@ -23,13 +23,19 @@
 #include "host/HostWinMain.h"
 #include "host/PrintService.h"
 #include "plugin/SingleComm.h"
+#include "recheck/ContractSearch.h"
+#include "recheck/QueryConditions.h"
 #include "recheck/ReCheckSession.h"
 #include "recheck/ReItemSet.h"
 #include "recheck/RuleSetup.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
+#include "records/ConclusionDict.h"
+#include "records/Contract.h"
 #include "records/Dict.h"
+#include "records/ExaminationLabel.h"
+#include "records/JpegImage.h"
 #include "records/Photo.h"
 
 namespace {
@@ -40,13 +46,15 @@ const char* kUsage =
     "usage: korva-recheck [--db FILE] [--user NAME] [--json] COMMAND ...\n"
     "  demo-db FILE [--persons N] [--seed S]\n"
     "  search [--query NAME | --where CONDITION]\n"
+    "  contracts [--query NAME | --where CONDITION]\n"
     "  show BARID\n"
     "  propose BARID\n"
     "  register BARID [--contract CODE] [--add CODE]... [--remove CODE]...\n"
     "  print BARID --out FILE.pdf\n"
     "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n"
     "  rules list | add ITEMNAME [--pri N] [--process TEXT] | edit ITEMNAME [--pri N]\n"
-    "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n";
+    "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n"
+    "        (edit, delete, set-items: --id ID picks one of several rules of an item)\n";
 
 struct UsageError {
   std::string message;
@@ -72,8 +80,8 @@ struct Args {
 Args Parse(int argc, char** argv) {
   Args a;
   const std::vector<std::string> valued = {
-      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",  "--contract",
-      "--add", "--remove", "--out",     "--source", "--pri",   "--process"};
+      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",   "--contract",
+      "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") {
@@ -132,6 +140,12 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
+  return out + "]";
+}
+
 // Warnings go to standard error as they arrive (and into the JSON answer).
 class TTerminalNotices : public INotices {
  public:
@@ -142,16 +156,14 @@ class TTerminalNotices : public INotices {
   std::vector<std::string> warnings;
 };
 
+// The photo frame of the re-check window, in pixels.
+constexpr int kPhotoFrameWidth = 120;
+constexpr int kPhotoFrameHeight = 160;
+
 std::string Codes(const TItem& item) {
   std::string out;
   for (const TBaseItem* m : item.Members()) out += (out.empty() ? "" : " ") + m->ItemCode;
   return out;
-}
-
-std::string TestLabel(int testID) {
-  if (testID == 0) return "初检";
-  if (testID == 1) return "复检";
-  return std::to_string(testID) + "次复检";
 }
 
 void NeedArgs(const Args& a, size_t n) {
@@ -191,11 +203,7 @@ int Search(const Args& a, TReCheckSession& session) {
   if (!query.empty() && !session.SavedCondition(query, condition))
     throw Exception("没有此查询条件: " + query);
   TDBObjectList found;
-  try {
-    session.Search(condition, found);
-  } catch (const std::exception& e) {
-    throw Exception(Format("查询体检人员信息出错,%s", std::string(e.what())));
-  }
+  session.Search(condition, found);
   if (a.json) std::cout << "[";
   for (int i = 0; i < found.Count(); ++i) {
     auto* v = found.ItemAs<TCheckUpPerson>(i);
@@ -217,24 +225,37 @@ int Search(const Args& a, TReCheckSession& session) {
   return 0;
 }
 
-// Conclusion codes and their names: the dictionary group "06".
-std::map<std::string, std::string> Conclusions() {
-  std::map<std::string, std::string> names;
-  TDict reader(*TSingleComm::Instance().Pool());
-  TDBObjectList entries;
-  reader.LoadList("ParentDictID = '06'", entries, -1);
-  for (int i = 0; i < entries.Count(); ++i) {
-    auto* d = entries.ItemAs<TDict>(i);
-    names.emplace(UpperCaseAscii(d->Value), d->DictName);  // codes match in any letter case
+// The contract search of the registration dialog: a saved "TJContract" condition
+// of the user or a condition of one's own.
+int Contracts(const Args& a) {
+  AtMostArgs(a, 0);
+  std::string condition = a.Option("--where");
+  const std::string query = a.Option("--query");
+  if (!query.empty() && !condition.empty())
+    throw UsageError{"contracts takes --query or --where, not both"};
+  if (!query.empty() && !TQueryConditions(TContractSearch::kSource).Condition(query, condition))
+    throw Exception("没有此查询条件: " + query);
+  TDBObjectList found;
+  TContractSearch().Run(condition, found);
+  if (a.json) std::cout << "[";
+  for (int i = 0; i < found.Count(); ++i) {
+    auto* c = found.ItemAs<TContract>(i);
+    if (a.json)
+      std::cout << (i ? "," : "") << "{\"Code\":" << Json(c->Code)
+                << ",\"RegDate\":" << Json(FormatDate(c->RegDate))
+                << ",\"WriteDate\":" << Json(FormatDate(c->WriteDate))
+                << ",\"UnitName\":" << Json(c->UnitName) << "}";
+    else
+      std::cout << c->Code << "\t" << FormatDate(c->RegDate) << "\t" << c->UnitName << "\n";
   }
-  return names;
+  if (a.json) std::cout << "]\n";
+  return 0;
 }
 
 // The conclusion boxes of a visit's page, ticked ones only, in the page's order.
 std::vector<std::string> ConclusionFlags(const TCheckUpPerson& v) {
   std::vector<std::string> flags;
-  const bool any = v.OccupationalDisease || v.OccupationalJinJi || v.IsReCheck || v.IsOtherResult;
-  if (v.IsCheckFlag && !any) flags.push_back("目前未见异常");
+  if (TConclusionDict::NothingAbnormal(v).value_or(false)) flags.push_back("目前未见异常");
   if (v.OccupationalDisease) flags.push_back("疑似职业病");
   if (v.OccupationalJinJi) flags.push_back("职业禁忌证");
   if (v.IsReCheck) flags.push_back("复查");
@@ -252,19 +273,25 @@ std::vector<std::pair<std::string, std::string>> ConclusionTexts(const TCheckUpP
 
 int Show(const Args& a, TReCheckSession& session) {
   ExactArgs(a, 1);
-  const std::map<std::string, std::string> conclusions = Conclusions();
+  TConclusionDict conclusions(*TSingleComm::Instance().Pool());
+  conclusions.Load();
+  // A code without a dictionary entry is shown as it is.
   auto conclusionName = [&](const std::string& code) {
-    auto it = conclusions.find(UpperCaseAscii(code));
-    return it == conclusions.end() ? code : it->second;
+    const std::string name = conclusions.Name(code);
+    return name.empty() ? code : name;
   };
   session.Load(a.positional[0]);
   TFullCheckResult& engine = session.Engine();
   TCheckUpPerson& first = engine.FirstVisit();
-  TPhoto* photo = first.GetPhoto();
-  const std::string photoSize =
-      photo && !photo->IsEmpty()
-          ? std::to_string(photo->Image().Width()) + "x" + std::to_string(photo->Image().Height())
-          : "";
+  // The photo as the window shows it: decoded for its frame; one that cannot be
+  // decoded is told on standard error and the examinee shows without it.
+  TTerminalNotices notices;
+  TJpegImage shown;
+  std::string photoSize;
+  if (session.Photo(kPhotoFrameWidth, kPhotoFrameHeight, shown, notices)) {
+    const TJpegImage::Info info = TJpegImage::ReadInfo(first.GetPhoto()->Bytes());
+    photoSize = std::to_string(info.width) + "x" + std::to_string(info.height);
+  }
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(first.BarID) << ",\"Name\":" << Json(first.Name)
               << ",\"Sex\":" << Json(first.Sex)
@@ -273,7 +300,7 @@ int Show(const Args& a, TReCheckSession& session) {
               << ",\"NameOfUnits\":" << Json(first.NameOfUnits)
               << ",\"CareerName\":" << Json(first.CareerName)
               << ",\"HazardName\":" << Json(first.HazardName) << ",\"Photo\":" << Json(photoSize)
-              << ",\"Visits\":[";
+              << ",\"Warnings\":" << JsonList(notices.warnings) << ",\"Visits\":[";
   } else {
     std::cout << "姓名：" << first.Name << "\n性别：" << first.Sex << "\n出生年月："
               << FormatDate(first.Birthday) << "\n身份证号码：" << first.NoOfIDCard
@@ -287,8 +314,8 @@ int Show(const Args& a, TReCheckSession& session) {
     const int testID = std::atoi(engine.GroupKey(g).c_str());
     if (a.json) {
       std::cout << (g ? "," : "") << "{\"TestID\":" << testID
-                << ",\"Label\":" << Json(TestLabel(testID)) << ",\"BarID\":" << Json(visit->BarID)
-                << ",\"IsCheckFlag\":" << visit->IsCheckFlag
+                << ",\"Label\":" << Json(ExaminationLabel(testID))
+                << ",\"BarID\":" << Json(visit->BarID) << ",\"IsCheckFlag\":" << visit->IsCheckFlag
                 << ",\"IsReCheck\":" << visit->IsReCheck << ",\"Conclusions\":[";
       const std::vector<std::string> flags = ConclusionFlags(*visit);
       for (size_t i = 0; i < flags.size(); ++i) std::cout << (i ? "," : "") << Json(flags[i]);
@@ -297,7 +324,7 @@ int Show(const Args& a, TReCheckSession& session) {
         std::cout << "," << Json(caption) << ":" << Json(text);
       std::cout << ",\"Results\":[";
     } else {
-      std::cout << "\n== " << TestLabel(testID) << " " << visit->BarID
+      std::cout << "\n== " << ExaminationLabel(testID) << " " << visit->BarID
                 << (visit->IsCheckFlag ? " 已总检" : " 未总检")
                 << (visit->IsReCheck ? " 需复检" : "") << "\n";
       std::string flags;
@@ -400,9 +427,11 @@ int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
   if (out.empty()) throw UsageError{"print needs --out FILE.pdf"};
   session.Load(a.positional[0]);
   host.PrintService().SetOutputFile(out);
-  session.Print();
+  TTerminalNotices notices;
+  session.Print(notices);
   if (a.json)
-    std::cout << "{\"File\":" << Json(out) << "}\n";
+    std::cout << "{\"File\":" << Json(out) << ",\"Warnings\":" << JsonList(notices.warnings)
+              << "}\n";
   else
     std::cout << out << "\n";
   return 0;
@@ -415,12 +444,13 @@ int Queries(const Args& a, host::THostWinMain& host) {
   const std::string& verb = a.positional[0];
   if (verb == "list") {
     AtMostArgs(a, 1);
+    const TQueryConditions conditions(source);
     std::vector<std::string> names;
-    host.CustomQuery().ListQueries(source, user, names);
+    conditions.List(names);
     if (a.json) std::cout << "[";
     for (size_t i = 0; i < names.size(); ++i) {
       std::string sql;
-      host.CustomQuery().GetQuerySQL(source, user, names[i], sql);
+      conditions.Condition(names[i], sql);
       if (a.json)
         std::cout << (i ? "," : "") << "{\"Name\":" << Json(names[i]) << ",\"SQL\":" << Json(sql)
                   << "}";
@@ -452,6 +482,9 @@ int Rules(const Args& a) {
   TReItemSet set(*TSingleComm::Instance().Pool());
   TRuleSetup setup(set);
   setup.Show();
+  // A rule of an item gone from the catalogue is listed by its code and can be
+  // deleted; the window warns once about it, so does the terminal.
+  if (!setup.TreeWarning().empty()) std::cerr << "警告: " << setup.TreeWarning() << "\n";
   const std::string& verb = a.positional[0];
   auto finish = [&](const TRuleOutcome& outcome) {
     if (!outcome.ok) throw Exception(outcome.message);
@@ -463,18 +496,20 @@ int Rules(const Args& a) {
   };
   if (verb == "list") {
     if (a.json) std::cout << "[";
-    bool firstRule = true;
-    for (const TRuleNode& node : setup.RuleTree()) {
-      const TReCheckItemRecord* rule = setup.SelectRule(node.ItemName);
+    for (int node = 0; node < static_cast<int>(setup.RuleTree().size()); ++node) {
+      const TRuleNode& shown = setup.RuleTree()[static_cast<size_t>(node)];
+      const TReCheckItemRecord* rule = setup.SelectRule(node);
       if (!rule) continue;
       if (a.json)
-        std::cout << (firstRule ? "" : ",") << "{\"Item\":" << Json(node.ItemName)
+        std::cout << (node ? "," : "") << "{\"ID\":" << rule->ID
+                  << ",\"Item\":" << Json(shown.ItemName)
+                  << ",\"Unknown\":" << (shown.Unknown ? "true" : "false")
                   << ",\"PRI\":" << rule->PRI << ",\"Codes\":" << Json(rule->reCheckItemcodes)
                   << ",\"Items\":" << Json(rule->CheckItemNames) << "}";
       else
-        std::cout << node.ItemName << "\tPRI " << rule->PRI << "\t" << rule->reCheckItemcodes
-                  << "\t" << rule->CheckItemNames << "\n";
-      firstRule = false;
+        std::cout << shown.ItemName << (shown.Unknown ? " (未知项目)" : "") << "\tPRI " << rule->PRI
+                  << "\t" << rule->reCheckItemcodes << "\t" << rule->CheckItemNames << "\tID "
+                  << rule->ID << "\n";
     }
     if (a.json) std::cout << "]\n";
     return 0;
@@ -483,17 +518,21 @@ int Rules(const Args& a) {
   const std::string& item = a.positional[1];
   if (verb == "add")
     return finish(setup.AddRule(item, a.Option("--process"), a.Option("--pri", "0")));
-  const TReCheckItemRecord* rule = setup.SelectRule(item);
+  int node = setup.NodeOfName(item);
+  if (!a.Option("--id").empty()) {
+    node = setup.NodeOfRule(IntOption(a, "--id", 0));
+    if (node != TRuleSetup::kRoot && setup.RuleTree()[static_cast<size_t>(node)].ItemName != item)
+      node = TRuleSetup::kRoot;
+  }
+  const TReCheckItemRecord* rule = setup.SelectRule(node);
   if (!rule) throw Exception("没有此项目的复检设置: " + item);
   if (verb == "edit")
-    return finish(setup.EditRule(item, item, a.Option("--process", rule->ProcessName),
+    return finish(setup.EditRule(node, item, a.Option("--process", rule->ProcessName),
                                  a.Option("--pri", std::to_string(rule->PRI))));
-  if (verb == "delete") return finish(setup.DeleteRule(item));
-  if (verb == "set-items") {
-    std::string codes;
-    for (size_t i = 2; i < a.positional.size(); ++i) codes += a.positional[i] + ";";
-    return finish(setup.SaveItems(item, codes));
-  }
+  if (verb == "delete") return finish(setup.DeleteRule(node));
+  if (verb == "set-items")
+    return finish(setup.SaveCodes(
+        node, std::vector<std::string>(a.positional.begin() + 2, a.positional.end())));
   throw UsageError{"rules list|add|edit|delete|set-items"};
 }
 
@@ -508,8 +547,8 @@ int Run(const Args& a) {
       std::cout << a.positional[0] << "\n";
     return 0;
   }
-  const std::vector<std::string> known = {"search", "show",    "propose", "register",
-                                          "print",  "queries", "rules"};
+  const std::vector<std::string> known = {"search", "contracts", "show",  "propose",
+                                          "register", "print",   "queries", "rules"};
   bool isKnown = false;
   for (const auto& k : known) isKnown = isKnown || k == a.command;
   if (!isKnown) throw UsageError{"unknown command " + a.command};
@@ -524,6 +563,7 @@ int Run(const Args& a) {
   TSingleComm::Instance().SetWinMain(host.Get());
   TReCheckSession session;
   if (a.command == "search") return Search(a, session);
+  if (a.command == "contracts") return Contracts(a);
   if (a.command == "show") return Show(a, session);
   if (a.command == "propose") return Propose(a, session);
   if (a.command == "register") return Register(a, session);

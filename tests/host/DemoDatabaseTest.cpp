@@ -122,6 +122,10 @@ TEST_F(DemoDatabaseTest, SettingsAreFilled) {
   EXPECT_EQ(Query("select DictName from TJDict where ParentDictID = '06' and Value = '4'"), "复查");
   for (const char* name : {"正常", "异常", "职业禁忌证"})
     EXPECT_EQ(Count("TJDict", std::string("ParentDictID = '06' and DictName = '") + name + "'"), 1) << name;
+  // Phrases for the conclusion boxes, found by their pinyin initials.
+  EXPECT_EQ(Query("select DictName from TJDict where PYCode = 'SEGPTLXJ'"), "双耳高频听力下降");
+  EXPECT_GT(Count("TJDict", "ParentDictID in ('07', '08') and PYCode like '%ZD%'"), 2);
+  EXPECT_EQ(Count("TJDict", "ParentDictID in ('07', '08') and (PYCode = '' or PYCode is null)"), 0);
   EXPECT_GT(Count("TJHazardView"), 50);
   EXPECT_EQ(Query("select count(distinct CareerName) from TJHazardView"), "3");
   for (const char* hazard : {"噪声", "粉尘", "苯", "铅", "高温"})
@@ -131,6 +135,26 @@ TEST_F(DemoDatabaseTest, SettingsAreFilled) {
   EXPECT_GE(Count("TJContract"), 5);
   EXPECT_EQ(Query("select SampleTypeID from TJSampleType where SampleTypeName = '采血'"), "1");
   EXPECT_GT(Count("TJSamples", "SampleTypeID = 1"), 100);
+}
+
+// The contract search has something to show: every saved contract condition finds
+// contracts, and not every one finds all of them.
+TEST_F(DemoDatabaseTest, ContractConditionsTellContractsApart) {
+  THostCustomQuery queries(*pool_);
+  for (const char* user : {"admin", "nurse"}) {
+    std::vector<std::string> names;
+    queries.ListQueries("TJContract", user, names);
+    ASSERT_GE(names.size(), 2u) << user;
+    int narrower = 0;
+    for (const std::string& name : names) {
+      std::string sql;
+      ASSERT_TRUE(queries.GetQuerySQL("TJContract", user, name, sql));
+      const int found = Count("TJContract", sql);
+      EXPECT_GT(found, 0) << user << " " << name;
+      narrower += found < Count("TJContract");
+    }
+    EXPECT_GE(narrower, 2) << user;
+  }
 }
 
 TEST_F(DemoDatabaseTest, HostUsersConditionsParametersAndRule15) {
