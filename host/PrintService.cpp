@@ -352,7 +352,7 @@ struct TPrintedForm::TData {
   TReportTemplate form;
   std::vector<std::string> texts;  // per element, placeholders filled
   std::vector<std::string> itemNames;
-  QImage photo;
+  TBytes photo;  // the JPEG stream, decoded when drawn at the frame's size
   std::string title;
 };
 
