@@ -379,7 +379,7 @@ int Register(const Args& a, TReCheckSession& session) {
   try {
     barID = session.Register(contract, notices);
   } catch (const std::exception& e) {
-    throw Exception(std::string("复检登记失败。\n") + e.what());
+    throw Exception(std::string(TReCheckSession::kRegisterFailed) + "\n" + e.what());
   }
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(barID)

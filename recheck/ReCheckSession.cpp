@@ -103,6 +103,10 @@ std::string TReCheckSession::Register(const std::string& contractCode, INotices&
   return engine_->RegisterReCheck(contractCode, notices);
 }
 
+std::string TReCheckSession::PrintRefusal() const {
+  return engine_->GroupCount() == 0 ? "请先查询要打印的体检人员。" : std::string();
+}
+
 void TReCheckSession::Print() {
   const std::string barID = engine_->LastVisit().BarID;
   IPrintService* print = Host().GetPrintService();

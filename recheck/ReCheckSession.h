@@ -26,6 +26,8 @@ class TReCheckSession {
  public:
   static constexpr const char* kBaseFilter = "IsReCheck = 1 and FirstBarID = '' ";
   static constexpr const char* kFormTemplate = "职业卫生体检复检登记表.pdc";
+  // Put in front of the cause when a registration fails.
+  static constexpr const char* kRegisterFailed = "复检登记失败。";
 
   TReCheckSession();
   ~TReCheckSession();
@@ -60,6 +62,9 @@ class TReCheckSession {
 
   // Registers the re-check with the current proposal; returns the new bar code.
   std::string Register(const std::string& contractCode, INotices& notices);
+  // "请先查询要打印的体检人员。" when no examinee is loaded (there is no visit to
+  // print), empty when Print may go ahead.
+  std::string PrintRefusal() const;
   // Prints the registration form of the last visit through the host's print service.
   void Print();
 

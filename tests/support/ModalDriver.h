@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace korva::test {
 
@@ -28,6 +30,35 @@ void WhenModal(std::function<void(W*)> act, int timeoutMs = 10000) {
     }
     *waited += timer->interval();
     if (*waited > timeoutMs) {  // the dialog never came: stop waiting, the test fails on its checks
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+}
+
+}  // namespace korva::test
+
+namespace korva::test {
+
+// As WhenModal, for a dialog known by its class name only (a window of a module
+// loaded with dlopen has a meta-object of its own, so qobject_cast cannot find it).
+inline void WhenModalNamed(const char* className, std::function<void(QWidget*)> act,
+                           int timeoutMs = 10000) {
+  auto* timer = new QTimer;
+  auto waited = std::make_shared<int>(0);
+  const std::string wanted = className;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act, waited, timeoutMs, wanted] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && wanted == w->metaObject()->className()) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+      return;
+    }
+    *waited += timer->interval();
+    if (*waited > timeoutMs) {
       timer->stop();
       timer->deleteLater();
     }
