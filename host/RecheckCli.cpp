@@ -52,7 +52,8 @@ const char* kUsage =
     "  print BARID --out FILE.pdf\n"
     "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n"
     "  rules list | add ITEMNAME [--pri N] [--process TEXT] | edit ITEMNAME [--pri N]\n"
-    "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n";
+    "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n"
+    "        (edit, delete, set-items: --id ID picks one of several rules of an item)\n";
 
 struct UsageError {
   std::string message;
@@ -79,7 +80,7 @@ Args Parse(int argc, char** argv) {
   Args a;
   const std::vector<std::string> valued = {
       "--db",  "--user",   "--persons", "--seed",   "--query", "--where",  "--contract",
-      "--add", "--remove", "--out",     "--source", "--pri",   "--process"};
+      "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") {
@@ -464,6 +465,9 @@ int Rules(const Args& a) {
   TReItemSet set(*TSingleComm::Instance().Pool());
   TRuleSetup setup(set);
   setup.Show();
+  // A rule of an item gone from the catalogue is listed by its code and can be
+  // deleted; the window warns once about it, so does the terminal.
+  if (!setup.TreeWarning().empty()) std::cerr << "警告: " << setup.TreeWarning() << "\n";
   const std::string& verb = a.positional[0];
   auto finish = [&](const TRuleOutcome& outcome) {
     if (!outcome.ok) throw Exception(outcome.message);
@@ -475,18 +479,20 @@ int Rules(const Args& a) {
   };
   if (verb == "list") {
     if (a.json) std::cout << "[";
-    bool firstRule = true;
-    for (const TRuleNode& node : setup.RuleTree()) {
-      const TReCheckItemRecord* rule = setup.SelectRule(node.ItemName);
+    for (int node = 0; node < static_cast<int>(setup.RuleTree().size()); ++node) {
+      const TRuleNode& shown = setup.RuleTree()[static_cast<size_t>(node)];
+      const TReCheckItemRecord* rule = setup.SelectRule(node);
       if (!rule) continue;
       if (a.json)
-        std::cout << (firstRule ? "" : ",") << "{\"Item\":" << Json(node.ItemName)
+        std::cout << (node ? "," : "") << "{\"ID\":" << rule->ID
+                  << ",\"Item\":" << Json(shown.ItemName)
+                  << ",\"Unknown\":" << (shown.Unknown ? "true" : "false")
                   << ",\"PRI\":" << rule->PRI << ",\"Codes\":" << Json(rule->reCheckItemcodes)
                   << ",\"Items\":" << Json(rule->CheckItemNames) << "}";
       else
-        std::cout << node.ItemName << "\tPRI " << rule->PRI << "\t" << rule->reCheckItemcodes
-                  << "\t" << rule->CheckItemNames << "\n";
-      firstRule = false;
+        std::cout << shown.ItemName << (shown.Unknown ? " (未知项目)" : "") << "\tPRI "
+                  << rule->PRI << "\t" << rule->reCheckItemcodes << "\t" << rule->CheckItemNames
+                  << "\tID " << rule->ID << "\n";
     }
     if (a.json) std::cout << "]\n";
     return 0;
@@ -495,17 +501,21 @@ int Rules(const Args& a) {
   const std::string& item = a.positional[1];
   if (verb == "add")
     return finish(setup.AddRule(item, a.Option("--process"), a.Option("--pri", "0")));
-  const TReCheckItemRecord* rule = setup.SelectRule(item);
+  int node = setup.NodeOfName(item);
+  if (!a.Option("--id").empty()) {
+    node = setup.NodeOfRule(IntOption(a, "--id", 0));
+    if (node != TRuleSetup::kRoot && setup.RuleTree()[static_cast<size_t>(node)].ItemName != item)
+      node = TRuleSetup::kRoot;
+  }
+  const TReCheckItemRecord* rule = setup.SelectRule(node);
   if (!rule) throw Exception("没有此项目的复检设置: " + item);
   if (verb == "edit")
-    return finish(setup.EditRule(item, item, a.Option("--process", rule->ProcessName),
+    return finish(setup.EditRule(node, item, a.Option("--process", rule->ProcessName),
                                  a.Option("--pri", std::to_string(rule->PRI))));
-  if (verb == "delete") return finish(setup.DeleteRule(item));
-  if (verb == "set-items") {
-    std::string codes;
-    for (size_t i = 2; i < a.positional.size(); ++i) codes += a.positional[i] + ";";
-    return finish(setup.SaveItems(item, codes));
-  }
+  if (verb == "delete") return finish(setup.DeleteRule(node));
+  if (verb == "set-items")
+    return finish(setup.SaveCodes(
+        node, std::vector<std::string>(a.positional.begin() + 2, a.positional.end())));
   throw UsageError{"rules list|add|edit|delete|set-items"};
 }
 

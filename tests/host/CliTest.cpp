@@ -314,6 +314,15 @@ TEST_F(CliTest, RuleSetup) {
   const std::string single =
       Q("select ItemCode from TJItem where ItemType = 0 and "
         "IsHaveExamProcess = 1 order by ItemCode limit 1");
+  // a code the tick list does not offer (here the combined item itself) is refused
+  // by name, and nothing is stored
+  Result combined = Run("rules set-items " + item + " " + single + " " + code);
+  EXPECT_EQ(combined.code, 1);
+  EXPECT_NE(combined.err.find("[" + code + "]"), std::string::npos) << combined.err;
+  EXPECT_EQ(combined.out.find("保存成功!"), std::string::npos);
+  EXPECT_EQ(
+      Q("select CheckItemNames from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
+      "");
   Result saved = Run("rules set-items " + item + " " + single);
   ASSERT_EQ(saved.code, 0) << saved.err;
   EXPECT_NE(saved.out.find("保存成功!"), std::string::npos);
@@ -327,6 +336,50 @@ TEST_F(CliTest, RuleSetup) {
   EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
             "0");
   EXPECT_EQ(Run("rules delete " + item).code, 1);
+}
+
+// A rule of an item gone from the catalogue stops no rules command: it is listed by
+// its code, warned about once, and can be deleted.
+TEST_F(CliTest, RuleOfAnUnknownItem) {
+  test::MakeSqliteFile(db_,
+                       "insert into TJReCheckItemRecords (ProcessName, CheckItemNames, "
+                       "reCheckItemcodes, PRI) values ('', '', 'ZZ404;', -1)");
+  Result listed = Run("rules list");
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(listed.out.rfind("ZZ404 (未知项目)\tPRI -1", 0), 0u) << listed.out;
+  EXPECT_GT(std::count(listed.out.begin(), listed.out.end(), '\n'), 1);
+  const std::string warning = "没有项目找到指定的项目[ZZ404]";
+  ASSERT_NE(listed.err.find(warning), std::string::npos) << listed.err;
+  EXPECT_EQ(listed.err.find(warning), listed.err.rfind(warning)) << "warned once";
+
+  const std::string item =
+      Q("select ItemName from TJItem where ItemCode not in "
+        "(select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
+        "from TJReCheckItemRecords) order by ItemCode limit 1");
+  Result added = Run("rules add " + item + " --pri 3");
+  EXPECT_EQ(added.code, 0) << added.err;
+  Result deleted = Run("rules delete ZZ404");
+  EXPECT_EQ(deleted.code, 0) << deleted.err;
+  EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where reCheckItemcodes = 'ZZ404;'"), "0");
+  EXPECT_EQ(Run("rules list").err, "");
+}
+
+// Two rules of one item: --id reaches the second.
+TEST_F(CliTest, RulesOfTheSameItemByID) {
+  const std::string code = Q("select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
+                             "from TJReCheckItemRecords order by PRI, ID limit 1");
+  const std::string item = Q("select ItemName from TJItem where ItemCode = '" + code + "'");
+  test::MakeSqliteFile(db_,
+                       "insert into TJReCheckItemRecords (ProcessName, CheckItemNames, "
+                       "reCheckItemcodes, PRI) values ('second', '', '" + code + ";', 999)");
+  const std::string id = Q("select max(ID) from TJReCheckItemRecords");
+  const int before = std::stoi(Q("select count(*) from TJReCheckItemRecords"));
+  Result edited = Run("rules edit " + item + " --id " + id + " --pri 998");
+  ASSERT_EQ(edited.code, 0) << edited.err;
+  EXPECT_EQ(Q("select PRI from TJReCheckItemRecords where ID = " + id), "998");
+  EXPECT_EQ(Run("rules delete " + item + " --id " + id).code, 0);
+  EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where ID = " + id), "0");
+  EXPECT_EQ(std::stoi(Q("select count(*) from TJReCheckItemRecords")), before - 1);
 }
 
 }  // namespace
