@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/ProposalReason.h"
 #include "common/Notices.h"
 #include "persist/DBObjectList.h"
 
@@ -66,7 +67,10 @@ class TFullCheckResult {
   // ItemCode of every appraisal item, joined with ",".
   std::string LoadAppraiseCodes();
 
-  // Rebuilds ProposedItems from ReCheckCodes and the re-check rules.
+  // Rebuilds ProposedItems from ReCheckCodes and the re-check rules, with the
+  // reason for each member in its Reasons: the results concluded for re-check
+  // behind it (with the rule that replaced each), and the hazard flags of its
+  // combined items as the registration will store them.
   TItem& ProposeReCheckItems();
   // The code text the last proposal was built from (before expansion merged codes
   // listed twice).
@@ -96,6 +100,17 @@ class TFullCheckResult {
   const std::string& AppraiseCodes() const { return appraiseCodes_; }
 
  protected:
+  // The hazard list entries behind the flags of GetHazardItemFlags: for a 2 the
+  // hazards whose check items list the item, for a 1 the hazards and the names of
+  // the listed items that contain it.
+  struct THazardSource {
+    std::string code, hazard, via;
+  };
+  struct THazardSources {
+    std::vector<THazardSource> listed, contained;
+  };
+  THazardSources HazardSources(const std::string& hazardNames, const std::string& careerName);
+
   // Adds a group for `visit` (borrowed) under its TestID, built with AppraiseCodes.
   TCheckResultInput& AddGroup(TCheckUpPerson& visit);
   // The re-check codes of the last group, and ReCheckItems rebuilt from them.
@@ -103,6 +118,13 @@ class TFullCheckResult {
   // The records kept for groups added by registrations.
   std::vector<std::unique_ptr<TCheckUpPerson>>& RegisteredVisits() { return registered_; }
   void AddGroupEntry(std::string key, std::unique_ptr<TCheckResultInput> group);
+
+ private:
+  using TOrigins = std::vector<std::pair<std::string, TReCheckOrigin>>;
+  // The result of the latest group concluded for re-check with that item code.
+  TReCheckOrigin ResultOrigin(const std::string& code) const;
+  // Fills ProposedItems' Reasons, one per member.
+  void ExplainProposal(const TOrigins& origins);
 
  private:
   std::unique_ptr<TCheckUpPerson> firstVisit_;

@@ -4,9 +4,8 @@
 // proposal, the item picker's rules for adding and removing items, the
 // registration, and printing the registration form.
 //
-// Owns the engine and the picker's own item objects (which a selection may hold as
-// members, so they live as long as the session). Uses the plug-in context's pool
-// and host interface.
+// Owns the engine and the item picker on its proposal. Uses the plug-in context's
+// pool and host interface.
 #pragma once
 
 #include <memory>
@@ -15,6 +14,7 @@
 #include "common/Notices.h"
 #include "persist/DBObjectList.h"
 #include "recheck/FullCheckResult.h"
+#include "recheck/ItemPicker.h"
 
 namespace korva {
 
@@ -56,8 +56,8 @@ class TReCheckSession {
   // The proposal the registration dialog shows and edits.
   TItem& Propose();
 
-  enum class TPick { kAdded, kAlreadyChosen, kRemoved, kProposedKept, kNotChosen, kUnknown };
-  // Ticking an item of the catalogue (by code) in the picker.
+  using TPick = TItemPicker::TPick;
+  // Ticking an item of the catalogue (by code) in the picker, on the proposal.
   TPick Tick(const std::string& code);
   // Unticking it: items the system proposed stay.
   TPick Untick(const std::string& code);
@@ -71,10 +71,10 @@ class TReCheckSession {
   void Print();
 
  private:
-  TBaseItem* PickerItem(const std::string& code);
+  TItemPicker& Picker();
 
   std::unique_ptr<TFullCheckResult> engine_;
-  std::unique_ptr<TDBObjectList> pickerItems_;  // the picker's own catalogue rows
+  std::unique_ptr<TItemPicker> picker_;  // on the engine's proposal, made on first use
 };
 
 }  // namespace korva

@@ -93,7 +93,9 @@ TEST_F(CliTest, RegistrationWritesTheVisitAndASecondIsRefused) {
     std::istringstream lines(Run("propose " + first).out);
     std::string line;
     while (std::getline(lines, line))
-      if (line.rfind("  ", 0) == 0) proposed += line.substr(2, line.find(' ', 2) - 2) + ";";
+      // the reasons below each item are indented further
+      if (line.rfind("  ", 0) == 0 && line[2] != ' ')
+        proposed += line.substr(2, line.find(' ', 2) - 2) + ";";
   }
   ASSERT_FALSE(proposed.empty());
   Result r = Run("register " + first + " --contract XY2025001");
