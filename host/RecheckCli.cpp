@@ -35,6 +35,7 @@
 #include "records/Contract.h"
 #include "records/Dict.h"
 #include "records/ExaminationLabel.h"
+#include "records/JpegImage.h"
 #include "records/Photo.h"
 
 namespace {
@@ -79,7 +80,7 @@ struct Args {
 Args Parse(int argc, char** argv) {
   Args a;
   const std::vector<std::string> valued = {
-      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",  "--contract",
+      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",   "--contract",
       "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -139,6 +140,12 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
+  return out + "]";
+}
+
 // Warnings go to standard error as they arrive (and into the JSON answer).
 class TTerminalNotices : public INotices {
  public:
@@ -148,6 +155,10 @@ class TTerminalNotices : public INotices {
   }
   std::vector<std::string> warnings;
 };
+
+// The photo frame of the re-check window, in pixels.
+constexpr int kPhotoFrameWidth = 120;
+constexpr int kPhotoFrameHeight = 160;
 
 std::string Codes(const TItem& item) {
   std::string out;
@@ -272,11 +283,15 @@ int Show(const Args& a, TReCheckSession& session) {
   session.Load(a.positional[0]);
   TFullCheckResult& engine = session.Engine();
   TCheckUpPerson& first = engine.FirstVisit();
-  TPhoto* photo = first.GetPhoto();
-  const std::string photoSize =
-      photo && !photo->IsEmpty()
-          ? std::to_string(photo->Image().Width()) + "x" + std::to_string(photo->Image().Height())
-          : "";
+  // The photo as the window shows it: decoded for its frame; one that cannot be
+  // decoded is told on standard error and the examinee shows without it.
+  TTerminalNotices notices;
+  TJpegImage shown;
+  std::string photoSize;
+  if (session.Photo(kPhotoFrameWidth, kPhotoFrameHeight, shown, notices)) {
+    const TJpegImage::Info info = TJpegImage::ReadInfo(first.GetPhoto()->Bytes());
+    photoSize = std::to_string(info.width) + "x" + std::to_string(info.height);
+  }
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(first.BarID) << ",\"Name\":" << Json(first.Name)
               << ",\"Sex\":" << Json(first.Sex)
@@ -285,7 +300,7 @@ int Show(const Args& a, TReCheckSession& session) {
               << ",\"NameOfUnits\":" << Json(first.NameOfUnits)
               << ",\"CareerName\":" << Json(first.CareerName)
               << ",\"HazardName\":" << Json(first.HazardName) << ",\"Photo\":" << Json(photoSize)
-              << ",\"Visits\":[";
+              << ",\"Warnings\":" << JsonList(notices.warnings) << ",\"Visits\":[";
   } else {
     std::cout << "姓名：" << first.Name << "\n性别：" << first.Sex << "\n出生年月："
               << FormatDate(first.Birthday) << "\n身份证号码：" << first.NoOfIDCard
@@ -448,9 +463,11 @@ int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
   if (out.empty()) throw UsageError{"print needs --out FILE.pdf"};
   session.Load(a.positional[0]);
   host.PrintService().SetOutputFile(out);
-  session.Print();
+  TTerminalNotices notices;
+  session.Print(notices);
   if (a.json)
-    std::cout << "{\"File\":" << Json(out) << "}\n";
+    std::cout << "{\"File\":" << Json(out) << ",\"Warnings\":" << JsonList(notices.warnings)
+              << "}\n";
   else
     std::cout << out << "\n";
   return 0;
@@ -526,9 +543,9 @@ int Rules(const Args& a) {
                   << ",\"PRI\":" << rule->PRI << ",\"Codes\":" << Json(rule->reCheckItemcodes)
                   << ",\"Items\":" << Json(rule->CheckItemNames) << "}";
       else
-        std::cout << shown.ItemName << (shown.Unknown ? " (未知项目)" : "") << "\tPRI "
-                  << rule->PRI << "\t" << rule->reCheckItemcodes << "\t" << rule->CheckItemNames
-                  << "\tID " << rule->ID << "\n";
+        std::cout << shown.ItemName << (shown.Unknown ? " (未知项目)" : "") << "\tPRI " << rule->PRI
+                  << "\t" << rule->reCheckItemcodes << "\t" << rule->CheckItemNames << "\tID "
+                  << rule->ID << "\n";
     }
     if (a.json) std::cout << "]\n";
     return 0;

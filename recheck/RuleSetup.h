@@ -140,8 +140,7 @@ class TRuleSetup {
   TReCheckItemRecord* RuleOfNode(int node) const;
   // The dialog's checks on confirming: a name, and a priority that converts.
   // Fills `pri` and returns an empty message when both pass.
-  static std::string CheckDialog(const std::string& itemName, std::string_view priText,
-                                 int& pri);
+  static std::string CheckDialog(const std::string& itemName, std::string_view priText, int& pri);
   // The catalogue item of that name, or the refusal to show when there is none.
   TBaseItem* ItemOfName(const std::string& itemName, TRuleOutcome& refusal) const;
   // The entry of the tick list with that code (letter case ignored); -1 when none.

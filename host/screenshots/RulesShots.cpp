@@ -27,7 +27,8 @@ KORVA_SHOT("rule-setup", [](TShotContext&) -> QWidget* {
   // the demo's rules list combined items, which the tick list does not offer: tick
   // two entries as a user would before "保存"
   auto* list = window->findChild<QListView*>("cbItem");
-  for (int row : {1, 4}) list->model()->setData(list->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+  for (int row : {1, 4})
+    list->model()->setData(list->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
   return window;
 });
 

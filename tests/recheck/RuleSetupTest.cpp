@@ -8,8 +8,6 @@
 //   000003 肝功能  single, exam step
 //   000005 胸片    single, exam step
 //   000001 血常规  single, exam step
-#include "recheck/RuleSetup.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +18,7 @@
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "recheck/ReItemSet.h"
+#include "recheck/RuleSetup.h"
 #include "support/SchemaDb.h"
 
 namespace korva {
@@ -53,10 +52,10 @@ class RuleSetupTest : public test::SchemaDbTest {
 
   void AddItem(int id, const std::string& code, const std::string& name, int type, bool exam,
                const std::string& items = "") {
-    Exec(FormatSQL(
-        "insert into TJItem (ItemID, ItemCode, ItemName, ItemType, ItemsString, "
-        "IsHaveExamProcess) values (%d, '%s', '%s', %d, '%s', %d)",
-        id, code, name, type, items, exam ? 1 : 0));
+    Exec(
+        FormatSQL("insert into TJItem (ItemID, ItemCode, ItemName, ItemType, ItemsString, "
+                  "IsHaveExamProcess) values (%d, '%s', '%s', %d, '%s', %d)",
+                  id, code, name, type, items, exam ? 1 : 0));
   }
   void AddRule(int id, const std::string& codes, int pri, const std::string& items = "",
                const std::string& process = "") {
@@ -67,8 +66,8 @@ class RuleSetupTest : public test::SchemaDbTest {
   }
   // One column of the rule row with that ID.
   std::string RuleColumn(int id, const std::string& column) {
-    return Query("select " + column + " from TJReCheckItemRecords where ID = " +
-                 std::to_string(id));
+    return Query("select " + column +
+                 " from TJReCheckItemRecords where ID = " + std::to_string(id));
   }
 
   int Node(const std::string& name) const { return setup_->NodeOfName(name); }
@@ -266,8 +265,7 @@ TEST_F(RuleSetupTest, AddRuleStoresANewRuleAndRebuildsTheTree) {
 
   // an empty priority is 0; the name may be of any item type
   EXPECT_TRUE(setup_->AddRule("血液组合", "p", "").ok);
-  EXPECT_EQ(Query("select PRI from TJReCheckItemRecords where reCheckItemcodes = '000010;'"),
-            "0");
+  EXPECT_EQ(Query("select PRI from TJReCheckItemRecords where reCheckItemcodes = '000010;'"), "0");
   EXPECT_EQ(
       Query("select ProcessName from TJReCheckItemRecords where reCheckItemcodes = '000010;'"),
       "p");
@@ -433,9 +431,9 @@ TEST_F(RuleSetupTest, SaveCodesTicksTheGivenCodesOrRefusesOneTheListDoesNotOffer
     const char* code;
     const char* why;
   };
-  for (const Refused& c : {Refused{"000010", "a combined item"}, Refused{"000006", "no exam step"},
-                           Refused{"000099", "not in the catalogue"},
-                           Refused{"0000", "part of a code"}}) {
+  for (const Refused& c :
+       {Refused{"000010", "a combined item"}, Refused{"000006", "no exam step"},
+        Refused{"000099", "not in the catalogue"}, Refused{"0000", "part of a code"}}) {
     const TRuleOutcome refused = setup_->SaveCodes(node, {"000002", c.code});
     EXPECT_FALSE(refused.ok) << c.why;
     EXPECT_NE(refused.message.find(c.code), std::string::npos) << refused.message;
@@ -449,10 +447,11 @@ TEST_F(RuleSetupTest, DatabaseFailuresComeBackWithTheRuleMessagesAndKeepTheTree)
   AddRule(1, "000001;", 1);
   AddRule(2, "000004;", 2);
   setup_->Show();
-  Exec("create trigger NoUpdate before update on TJReCheckItemRecords "
-       "begin select raise(abort, 'refused'); end;"
-       "create trigger NoInsert before insert on TJReCheckItemRecords "
-       "begin select raise(abort, 'refused'); end;");
+  Exec(
+      "create trigger NoUpdate before update on TJReCheckItemRecords "
+      "begin select raise(abort, 'refused'); end;"
+      "create trigger NoInsert before insert on TJReCheckItemRecords "
+      "begin select raise(abort, 'refused'); end;");
 
   setup_->SelectRule(Node("血常规"));
   setup_->SetTick(0, true);

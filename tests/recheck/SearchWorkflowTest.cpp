@@ -42,8 +42,8 @@ class MemoryQueries : public ICustomQuery {
       if (!failWith.empty()) throw Exception(failWith);
     }
   }
-  bool GetQuerySQL(const std::string& source, const std::string& userName,
-                   const std::string& name, std::string& sql) override {
+  bool GetQuerySQL(const std::string& source, const std::string& userName, const std::string& name,
+                   std::string& sql) override {
     if (!failWith.empty()) throw Exception(failWith);
     for (const auto& [n, s] : saved[userName + "|" + source])
       if (n == name) {
@@ -120,13 +120,15 @@ TEST_F(SearchWorkflowTest, PersonSearchKeepsTheBaseConditionWhateverTheCondition
     Bars found;  // newest bar code first
   } cases[] = {
       // "or" stays inside its brackets: neither 乙 nor 丁 (not for re-check) nor the re-check visit
-      {TReCheckSession::kBaseFilter, "HazardName like '%噪声%' or HazardName like '%粉尘%'",
+      {TReCheckSession::kBaseFilter,
+       "HazardName like '%噪声%' or HazardName like '%粉尘%'",
        {"250601003", "250601001"}},
       {TReCheckSession::kBaseFilter, "FirstBarID <> ''", {}},  // a re-check visit is never listed
       {TReCheckSession::kBaseFilter, "", {"250601005", "250601003", "250601001"}},
       {TReCheckSession::kBaseFilter, "1=0", {}},
       // without a base condition the condition alone decides
-      {"", "HazardName like '%噪声%' or HazardName like '%粉尘%'",
+      {"",
+       "HazardName like '%噪声%' or HazardName like '%粉尘%'",
        {"250701001", "250601004", "250601003", "250601002", "250601001"}},
   };
   for (const auto& c : cases) {

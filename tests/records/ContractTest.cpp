@@ -63,7 +63,8 @@ TEST_F(ContractTest, InsertUpdateAndDeleteRunOnTheDatabase) {
   const int id = c->Insert(true);
   ASSERT_GT(id, 0);
   EXPECT_EQ(Query("select Code || '|' || date(RegDate) || '|' || date(WriteDate) || '|' || "
-                  "UnitName from TJContract where ID = " + std::to_string(id)),
+                  "UnitName from TJContract where ID = " +
+                  std::to_string(id)),
             "XY2025'01|2025-03-04|2025-02-28|江城机械制造有限公司");
   c->ID = id;
   c->UnitName = "新港建材有限公司";
@@ -77,9 +78,10 @@ TEST_F(ContractTest, InsertUpdateAndDeleteRunOnTheDatabase) {
 }
 
 TEST_F(ContractTest, LoadListReadsEveryColumnOfTheMatchingRows) {
-  Exec("insert into TJContract (Code, RegDate, WriteDate, UnitName) values "
-       "('A1', '2025-01-09', '2025-01-06', '甲厂'), ('B2', '2024-05-01', '2024-04-20', '乙厂'), "
-       "('C3', '2025-02-10', NULL, '丙厂')");
+  Exec(
+      "insert into TJContract (Code, RegDate, WriteDate, UnitName) values "
+      "('A1', '2025-01-09', '2025-01-06', '甲厂'), ('B2', '2024-05-01', '2024-04-20', '乙厂'), "
+      "('C3', '2025-02-10', NULL, '丙厂')");
   TContract reader(*pool_);
   TDBObjectList found;
   EXPECT_EQ(reader.LoadList("RegDate >= '2025-01-01'", found, -1), 0);

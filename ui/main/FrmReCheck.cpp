@@ -21,7 +21,7 @@
 #include "recheck/ReCheckSession.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckUpPerson.h"
-#include "records/Photo.h"
+#include "records/JpegImage.h"
 #include "ui/register/FrmReCheckItem.h"
 #include "ui/result/FrmCheckResult.h"
 #include "ui/rules/FrmReItemSet.h"
@@ -210,9 +210,11 @@ void TfrmReCheck::LoadExaminee(const std::string& barID) {
 
 void TfrmReCheck::ShowPhoto() {
   imgPhoto->clear();
-  TPhoto* photo = Engine().FirstVisit().GetPhoto();
-  if (!photo || photo->IsEmpty()) return;
-  const TJpegImage& image = photo->Image();
+  // Decoded at the size shown; a photo that cannot be decoded is told and left out,
+  // and the examinee's data and results show all the same.
+  TBoxNotices notices(this);
+  TJpegImage image;
+  if (!session_->Photo(kPhotoWidth, kPhotoHeight, image, notices) || image.IsEmpty()) return;
   const QImage rgb(image.Pixels().data(), image.Width(), image.Height(), image.Width() * 3,
                    QImage::Format_RGB888);
   imgPhoto->setPixmap(QPixmap::fromImage(
@@ -221,13 +223,7 @@ void TfrmReCheck::ShowPhoto() {
 
 void TfrmReCheck::ShowExaminee() {
   TCheckUpPerson& visit = Engine().FirstVisit();
-  try {
-    ShowPhoto();
-  } catch (const std::exception& error) {
-    // A photo that cannot be shown must not hide the examinee's data and results.
-    imgPhoto->clear();
-    TMessageBoxes::Warning(this, std::string("照片无法显示：") + error.what());
-  }
+  ShowPhoto();
   lblName->setText(Text(visit.Name));
   lblSex->setText(Text(visit.Sex));
   lblBirthday->setText(Text(FormatDate(visit.Birthday)));
@@ -291,7 +287,10 @@ void TfrmReCheck::btnPrintClick() {
     TMessageBoxes::Information(this, refusal);
     return;
   }
-  TErrorDisplay::Guard(this, [this] { session_->Print(); });
+  TErrorDisplay::Guard(this, [this] {
+    TBoxNotices notices(this);
+    session_->Print(notices);
+  });
 }
 
 void TfrmReCheck::btnReCheckSetupClick() {

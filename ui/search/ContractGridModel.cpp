@@ -11,20 +11,25 @@ struct TColumn {
   const char* heading;
   int width;
   Qt::Alignment alignment;
+  const char* sample;
 };
 
 const TColumn kColumnDefs[TContractGridModel::kColumns] = {
-    {"协议号", 135, Qt::AlignLeft | Qt::AlignVCenter},
-    {"登记日期", 77, Qt::AlignCenter},
-    {"单位", 295, Qt::AlignCenter},
+    {"协议号", 135, Qt::AlignLeft | Qt::AlignVCenter, ""},
+    {"登记日期", 77, Qt::AlignCenter, "0000-00-00"},
+    {"单位", 295, Qt::AlignCenter, ""},
 };
 
 QString Cell(const TContract& c, int column) {
   switch (column) {
-    case 0: return QString::fromStdString(c.Code);
-    case 1: return QString::fromStdString(FormatDate(c.RegDate));
-    case 2: return QString::fromStdString(c.UnitName);
-    default: return {};
+    case 0:
+      return QString::fromStdString(c.Code);
+    case 1:
+      return QString::fromStdString(FormatDate(c.RegDate));
+    case 2:
+      return QString::fromStdString(c.UnitName);
+    default:
+      return {};
   }
 }
 
@@ -32,6 +37,11 @@ QString Cell(const TContract& c, int column) {
 
 int TContractGridModel::ColumnWidth(int column) {
   return column >= 0 && column < kColumns ? kColumnDefs[column].width : 0;
+}
+
+QString TContractGridModel::ColumnSample(int column) {
+  return column >= 0 && column < kColumns ? QString::fromUtf8(kColumnDefs[column].sample)
+                                          : QString();
 }
 
 TContractGridModel::TContractGridModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -69,8 +79,7 @@ QVariant TContractGridModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant TContractGridModel::headerData(int section, Qt::Orientation orientation,
-                                        int role) const {
+QVariant TContractGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
   switch (role) {
     case Qt::DisplayRole:

@@ -7,8 +7,10 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/widgets/FormStyle.h"
 #include "ui/widgets/MessageBoxes.h"
@@ -88,8 +90,8 @@ TfrmCustomQueryBase::TfrmCustomQueryBase(QWidget* owner, const std::string& quer
   LoadQueries();
 }
 
-void TfrmCustomQueryBase::SetUpGrid(QTableView* grid, int rowHeight, int headingHeight,
-                                    const std::vector<int>& widths) {
+int TfrmCustomQueryBase::SetUpGrid(QTableView* grid, int rowHeight, int headingHeight,
+                                   const std::vector<TGridColumn>& columns) {
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -103,7 +105,40 @@ void TfrmCustomQueryBase::SetUpGrid(QTableView* grid, int rowHeight, int heading
   heading->setHighlightSections(false);
   heading->setStretchLastSection(true);
   heading->setMinimumSectionSize(8);
-  for (int c = 0; c < static_cast<int>(widths.size()); ++c) grid->setColumnWidth(c, widths[c]);
+  // The item delegate keeps this much room left and right of a cell's text, plus the grid
+  // line, and 2 px for the fractions the rounded advance leaves out.
+  const int padding =
+      2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1 + 2;
+  int grown = 0;
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+    int width = columns[c].width;
+    if (!columns[c].sample.isEmpty())
+      width = std::max(width, grid->fontMetrics().horizontalAdvance(columns[c].sample) + padding);
+    grown += width - columns[c].width;
+    grid->setColumnWidth(c, width);
+  }
+  return grown;
+}
+
+QPushButton* TfrmCustomQueryBase::AddButtonPanel() {
+  auto* panel = new QWidget(this);
+  panel->setObjectName("Panel1");
+  panel->setFixedHeight(41);
+  auto* buttons = new QHBoxLayout(panel);
+  buttons->setContentsMargins(8, 0, 12, 0);
+  buttons->addStretch(1);
+  auto* ok = new QPushButton(QStringLiteral("确定"), panel);
+  ok->setObjectName("RzButton1");
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("取消"), panel);
+  cancel->setObjectName("RzButton2");
+  cancel->setAutoDefault(false);
+  buttons->addWidget(ok);
+  buttons->addSpacing(12);
+  buttons->addWidget(cancel);
+  client_->addWidget(panel);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  return ok;
 }
 
 void TfrmCustomQueryBase::AddEntry(const std::string& name) {

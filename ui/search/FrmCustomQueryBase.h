@@ -4,10 +4,16 @@
 // group. Clicking an entry looks its condition up and hands it to ApplyFilter, where
 // each search window runs its own search. The area right of the group is the
 // descendant's (ClientLayout).
+//
+// Each entry is a flat push button named "QueryItem" whose property "queryName"
+// holds the condition's full name (the caption may be shortened to fit); tests and
+// automation click them (tests/support/QueryWindowDriver.h).
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <string>
+#include <vector>
 
 #include "recheck/QueryConditions.h"
 
@@ -41,10 +47,20 @@ class TfrmCustomQueryBase : public QDialog {
 
   // The area right of the condition group, top to bottom.
   QVBoxLayout* ClientLayout() const { return client_; }
-  // Sets up a search grid: single-row selection, fixed row and heading heights,
-  // the given column widths, the last column taking what room is left.
-  static void SetUpGrid(QTableView* grid, int rowHeight, int headingHeight,
-                        const std::vector<int>& widths);
+  struct TGridColumn {
+    int width;       // as laid out for 宋体 12 px
+    QString sample;  // the widest fixed-format value (bar code, date); empty for free text
+  };
+  // Sets up a search grid: single-row selection, fixed row and heading heights, the
+  // given column widths, the last column taking what room is left. A column of
+  // fixed-format values grows where the form's font draws its sample wider than
+  // 宋体 would (a fallback font's digits), so a bar code or a date is never cut.
+  // Returns how many pixels the columns grew in all.
+  static int SetUpGrid(QTableView* grid, int rowHeight, int headingHeight,
+                       const std::vector<TGridColumn>& columns);
+  // The bottom panel "Panel1" with "确定" (RzButton1, the default button) and "取消"
+  // (RzButton2, which rejects); returns "确定" for the window to connect.
+  QPushButton* AddButtonPanel();
 
  private:
   void AddEntry(const std::string& name);

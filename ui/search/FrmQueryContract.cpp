@@ -1,6 +1,5 @@
 #include "ui/search/FrmQueryContract.h"
 
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
@@ -16,38 +15,21 @@ TfrmQueryContract::TfrmQueryContract(QWidget* owner)
     : TfrmCustomQueryBase(owner, TContractSearch::kSource),
       foundContracts_(std::make_unique<TDBObjectList>()) {
   setWindowTitle(QStringLiteral("协议查询"));
-  resize(708, 472);
 
   model_ = new TContractGridModel(this);
   model_->SetContracts(foundContracts_.get());
   tsgrdContract_ = new QTableView(this);
   tsgrdContract_->setObjectName("tsgrdContract");
   tsgrdContract_->setModel(model_);
-  std::vector<int> widths;
+  std::vector<TGridColumn> columns;
   for (int c = 0; c < TContractGridModel::kColumns; ++c)
-    widths.push_back(TContractGridModel::ColumnWidth(c));
-  SetUpGrid(tsgrdContract_, 24, 26, widths);
+    columns.push_back({TContractGridModel::ColumnWidth(c), TContractGridModel::ColumnSample(c)});
+  const int grown = SetUpGrid(tsgrdContract_, 24, 26, columns);
+  resize(708 + grown, 472);  // wider columns widen the window, not the scroll range
   ClientLayout()->addWidget(tsgrdContract_, 1);
 
-  auto* panel = new QWidget(this);
-  panel->setObjectName("Panel1");
-  panel->setFixedHeight(41);
-  auto* buttons = new QHBoxLayout(panel);
-  buttons->setContentsMargins(8, 0, 12, 0);
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("确定"), panel);
-  ok->setObjectName("RzButton1");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), panel);
-  cancel->setObjectName("RzButton2");
-  cancel->setAutoDefault(false);
-  buttons->addWidget(ok);
-  buttons->addSpacing(12);
-  buttons->addWidget(cancel);
-  ClientLayout()->addWidget(panel);
-
+  QPushButton* ok = AddButtonPanel();
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   // Only a row reports a double click, so this always confirms a contract.
   connect(tsgrdContract_, &QTableView::doubleClicked, this, &QDialog::accept);
 }

@@ -1,6 +1,5 @@
 #include "ui/search/FrmQueryPersonRec.h"
 
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
@@ -16,38 +15,21 @@ TfrmQueryPersonRec::TfrmQueryPersonRec(QWidget* owner)
     : TfrmCustomQueryBase(owner, TPersonSearch::kSource),
       foundVisits_(std::make_unique<TDBObjectList>()) {
   setWindowTitle(QStringLiteral("个人信息查询"));
-  resize(799, 567);
 
   model_ = new TPersonGridModel(this);
   model_->SetVisits(foundVisits_.get());
   tsgrdPerson_ = new QTableView(this);
   tsgrdPerson_->setObjectName("tsgrdPerson");
   tsgrdPerson_->setModel(model_);
-  std::vector<int> widths;
+  std::vector<TGridColumn> columns;
   for (int c = 0; c < TPersonGridModel::kColumns; ++c)
-    widths.push_back(TPersonGridModel::ColumnWidth(c));
-  SetUpGrid(tsgrdPerson_, 28, 34, widths);
+    columns.push_back({TPersonGridModel::ColumnWidth(c), TPersonGridModel::ColumnSample(c)});
+  const int grown = SetUpGrid(tsgrdPerson_, 28, 34, columns);
+  resize(799 + grown, 567);  // wider columns widen the window, not the scroll range
   ClientLayout()->addWidget(tsgrdPerson_, 1);
 
-  auto* panel = new QWidget(this);
-  panel->setObjectName("Panel1");
-  panel->setFixedHeight(41);
-  auto* buttons = new QHBoxLayout(panel);
-  buttons->setContentsMargins(8, 0, 12, 0);
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("确定"), panel);
-  ok->setObjectName("RzButton1");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), panel);
-  cancel->setObjectName("RzButton2");
-  cancel->setAutoDefault(false);
-  buttons->addWidget(ok);
-  buttons->addSpacing(12);
-  buttons->addWidget(cancel);
-  ClientLayout()->addWidget(panel);
-
+  QPushButton* ok = AddButtonPanel();
   connect(ok, &QPushButton::clicked, this, [this] { Confirm(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   // A double click lands on a row by construction (the view reports no index elsewhere).
   connect(tsgrdPerson_, &QTableView::doubleClicked, this, [this] { Confirm(); });
 }
@@ -71,7 +53,10 @@ void TfrmQueryPersonRec::RunSearch(const std::string& condition) {
   }
   model_->SetVisits(found.get());
   foundVisits_ = std::move(found);
-  if (model_->rowCount() > 0) tsgrdPerson_->selectRow(0);
+  if (model_->rowCount() > 0) {
+    tsgrdPerson_->selectRow(0);
+    tsgrdPerson_->setFocus();  // the arrow keys move through the visits, Enter confirms
+  }
 }
 
 void TfrmQueryPersonRec::Confirm() {

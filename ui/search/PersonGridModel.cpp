@@ -10,24 +10,40 @@ namespace {
 struct TColumn {
   const char* heading;
   int width;
+  const char* sample;
 };
 
 constexpr TColumn kColumnDefs[TPersonGridModel::kColumns] = {
-    {"条码号", 81},   {"姓名", 53},     {"性别", 20},     {"身份证", 117},
-    {"单位", 117},    {"登记日期", 68}, {"体检类别", 59}, {"职业危害", 80},
+    {"条码号", 81, "0000000000"},
+    {"姓名", 53, ""},
+    {"性别", 20, ""},
+    {"身份证", 117, "000000000000000000"},
+    {"单位", 117, ""},
+    {"登记日期", 68, "0000-00-00"},
+    {"体检类别", 59, ""},
+    {"职业危害", 80, ""},
 };
 
 QString Cell(const TCheckUpPerson& v, int column) {
   switch (column) {
-    case 0: return QString::fromStdString(v.BarID);
-    case 1: return QString::fromStdString(v.Name);
-    case 2: return QString::fromStdString(v.Sex);
-    case 3: return QString::fromStdString(v.NoOfIDCard);
-    case 4: return QString::fromStdString(v.NameOfUnits);
-    case 5: return QString::fromStdString(FormatDate(v.RegDate));
-    case 6: return QString::fromStdString(v.CareerName);
-    case 7: return QString::fromStdString(v.HazardName);
-    default: return {};
+    case 0:
+      return QString::fromStdString(v.BarID);
+    case 1:
+      return QString::fromStdString(v.Name);
+    case 2:
+      return QString::fromStdString(v.Sex);
+    case 3:
+      return QString::fromStdString(v.NoOfIDCard);
+    case 4:
+      return QString::fromStdString(v.NameOfUnits);
+    case 5:
+      return QString::fromStdString(FormatDate(v.RegDate));
+    case 6:
+      return QString::fromStdString(v.CareerName);
+    case 7:
+      return QString::fromStdString(v.HazardName);
+    default:
+      return {};
   }
 }
 
@@ -35,6 +51,11 @@ QString Cell(const TCheckUpPerson& v, int column) {
 
 int TPersonGridModel::ColumnWidth(int column) {
   return column >= 0 && column < kColumns ? kColumnDefs[column].width : 0;
+}
+
+QString TPersonGridModel::ColumnSample(int column) {
+  return column >= 0 && column < kColumns ? QString::fromUtf8(kColumnDefs[column].sample)
+                                          : QString();
 }
 
 TPersonGridModel::TPersonGridModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -16,8 +16,11 @@ class TPersonGridModel : public QAbstractTableModel {
 
  public:
   static constexpr int kColumns = 8;
-  // The columns' initial widths in pixels.
+  // The columns' initial widths in pixels, as laid out for 宋体 12 px.
   static int ColumnWidth(int column);
+  // For a column of fixed-format values (bar code, ID card, date) the widest value
+  // it must show whole; empty for free text.
+  static QString ColumnSample(int column);
 
   explicit TPersonGridModel(QObject* parent = nullptr);
 

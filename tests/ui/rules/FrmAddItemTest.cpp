@@ -1,8 +1,6 @@
 // The rule item dialog on its own, driven as a user would: the names offered and
 // completed while typing, the priority field's key filter, and what "确定" and
 // "取消" leave in the values the caller reads.
-#include "ui/rules/FrmAddItem.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -13,6 +11,7 @@
 #include <QTest>
 
 #include "RulesUi.h"
+#include "ui/rules/FrmAddItem.h"
 
 namespace korva {
 namespace {
@@ -73,7 +72,8 @@ TEST_F(FrmAddItemTest, OffersEveryCatalogueItemNameAndCompletesAnyPartOfOne) {
   test::TypeText(combo_->lineEdit(), QStringLiteral("胸片"));
   QStringList offered;
   for (int i = 0; completer->setCurrentRow(i); ++i) offered << completer->currentCompletion();
-  EXPECT_TRUE(offered.contains(QString::fromStdString(Name("000145")))) << offered.join(',').toStdString();
+  EXPECT_TRUE(offered.contains(QString::fromStdString(Name("000145"))))
+      << offered.join(',').toStdString();
   EXPECT_TRUE(offered.contains(QString::fromStdString(Name("000146"))));
   for (const QString& name : offered) EXPECT_TRUE(name.contains(QStringLiteral("胸片")));
 
@@ -146,8 +146,8 @@ TEST_F(FrmAddItemTest, APriorityThatIsNoInt32IsRefusedAndTheDialogStaysOpen) {
     num_->setText(QString::fromLatin1(c.text));
     ClickOk();
     EXPECT_TRUE(dialog_->isVisible()) << c.text;
-    EXPECT_EQ(boxes_.Texts(),
-              (std::vector<std::string>{"'" + std::string(c.text) + "' is not a valid integer value"}))
+    EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{"'" + std::string(c.text) +
+                                                        "' is not a valid integer value"}))
         << c.text;
     EXPECT_EQ(dialog_->Num, 5) << c.text;
   }

@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "support/ModalDriver.h"
 #include "RulesUi.h"
+#include "support/ModalDriver.h"
 #include "ui/rules/FrmAddItem.h"
 
 namespace korva {
@@ -77,10 +77,13 @@ TEST_F(FrmReItemSetTest, TreeListsTheRulesInAscendingPriorityUnderTheRoot) {
   EXPECT_NE(root.pixmap(16, 16).toImage(), rule.pixmap(16, 16).toImage());
 
   // the tick list: the single items with an examination step, none ticked
-  EXPECT_EQ(list_->model()->rowCount(),
-            Count("TJItem", "ItemType = 0 and IsHaveExamProcess = 1"));
+  EXPECT_EQ(list_->model()->rowCount(), Count("TJItem", "ItemType = 0 and IsHaveExamProcess = 1"));
   EXPECT_EQ(Entry(Name("000010")), -1) << "a combined item is no entry";
   EXPECT_TRUE(Ticked().empty());
+
+  Click("BtnClose");
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->result(), QDialog::Rejected);
 }
 
 TEST_F(FrmReItemSetTest, SelectingARuleShowsItsPriorityProcessAndTicks) {
@@ -182,8 +185,9 @@ TEST_F(FrmReItemSetTest, SaveStoresExactlyTheTickedEntries) {
 
 // An item whose code is part of a longer code: neither ticked nor stored for it.
 TEST_F(FrmReItemSetTest, TicksAreWholeCodesNotPartsOfLongerOnes) {
-  Exec("insert into TJItem (ItemID, ItemCode, ItemName, ItemType, IsHaveExamProcess) "
-       "values (90001, '00014', '短编码项目', 0, 1)");
+  Exec(
+      "insert into TJItem (ItemID, ItemCode, ItemName, ItemType, IsHaveExamProcess) "
+      "values (90001, '00014', '短编码项目', 0, 1)");
   Exec("update TJReCheckItemRecords set CheckItemNames = '000145;' where ID = 2");
   Open();
   ASSERT_GE(Entry("短编码项目"), 0);

@@ -38,14 +38,16 @@ class RulesUiTest : public UiTest {
     return Query("select ItemName from TJItem where ItemCode = '" + code + "'");
   }
   std::string RuleColumn(int id, const std::string& column) {
-    return Query("select " + column + " from TJReCheckItemRecords where ID = " +
-                 std::to_string(id));
+    return Query("select " + column +
+                 " from TJReCheckItemRecords where ID = " + std::to_string(id));
   }
   void AddRule(int id, const std::string& codes, int pri, const std::string& items = "",
                const std::string& process = "") {
-    Exec("insert into TJReCheckItemRecords (ID, ProcessName, CheckItemNames, reCheckItemcodes, "
-         "PRI) values (" + std::to_string(id) + ", '" + process + "', '" + items + "', '" +
-         codes + "', " + std::to_string(pri) + ")");
+    Exec(
+        "insert into TJReCheckItemRecords (ID, ProcessName, CheckItemNames, reCheckItemcodes, "
+        "PRI) values (" +
+        std::to_string(id) + ", '" + process + "', '" + items + "', '" + codes + "', " +
+        std::to_string(pri) + ")");
   }
 
   // The window shown (as the re-check window's exec() would show it), rules read.

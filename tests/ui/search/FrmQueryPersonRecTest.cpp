@@ -1,10 +1,9 @@
 // The examinee search window on the demo database, driven through its condition
 // entries and buttons as the re-check window's user would.
-#include "ui/search/FrmQueryPersonRec.h"
-
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -14,6 +13,7 @@
 #include "support/ModalDriver.h"
 #include "support/QueryWindowDriver.h"
 #include "support/UiFixture.h"
+#include "ui/search/FrmQueryPersonRec.h"
 
 namespace korva {
 namespace {
@@ -67,17 +67,21 @@ TEST_F(FrmQueryPersonRecTest, GridShowsTheColumnsOfTheVisitsFound) {
   QTableView* grid = Grid(*window);
   QAbstractItemModel* model = grid->model();
   ASSERT_EQ(model->columnCount(), 8);
-  const char* headings[] = {"条码号", "姓名", "性别", "身份证", "单位", "登记日期", "体检类别", "职业危害"};
+  const char* headings[] = {"条码号", "姓名",     "性别",     "身份证",
+                            "单位",   "登记日期", "体检类别", "职业危害"};
   const int widths[] = {81, 53, 20, 117, 117, 68, 59, 80};
   for (int c = 0; c < 8; ++c) {
     EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString().toStdString(), headings[c]);
-    if (c < 7) {
+    // free-text columns as laid out; bar code, ID card and date never narrower
+    const bool fixedFormat = c == 0 || c == 3 || c == 5;
+    if (fixedFormat || c == 7) {
+      EXPECT_GE(grid->columnWidth(c), widths[c]) << headings[c];
+    } else {
       EXPECT_EQ(grid->columnWidth(c), widths[c]) << headings[c];
     }
     EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignCenter,
               Qt::AlignCenter);
   }
-  EXPECT_GE(grid->columnWidth(7), 80);  // the last column takes the room left
   EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 28);
   EXPECT_EQ(grid->horizontalHeader()->height(), 34);
   EXPECT_EQ(grid->selectionMode(), QAbstractItemView::SingleSelection);
@@ -86,10 +90,19 @@ TEST_F(FrmQueryPersonRecTest, GridShowsTheColumnsOfTheVisitsFound) {
   // one row per first visit concluded for re-check, newest first, the cells from the visit
   ASSERT_EQ(model->rowCount(), Count("TJPersonRecs", "IsReCheck = 1 and FirstBarID = ''"));
   ASSERT_EQ(window->FoundVisits().Count(), model->rowCount());
+  // the room a cell keeps beside its text: the style's text margin each side and the grid line
+  const int textRoom =
+      2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
   for (int r = 0; r < model->rowCount(); ++r) {
     auto* v = window->FoundVisits().ItemAs<TCheckUpPerson>(r);
-    const std::string cells[] = {v->BarID, v->Name, v->Sex, v->NoOfIDCard, v->NameOfUnits,
-                                 FormatDate(v->RegDate), v->CareerName, v->HazardName};
+    const std::string cells[] = {v->BarID,      v->Name,        v->Sex,
+                                 v->NoOfIDCard, v->NameOfUnits, FormatDate(v->RegDate),
+                                 v->CareerName, v->HazardName};
+    for (int c : {0, 3, 5})  // shown whole, whatever CJK font draws them
+      EXPECT_LE(
+          grid->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()) + textRoom,
+          grid->columnWidth(c))
+          << cells[c];
     for (int c = 0; c < 8; ++c) {
       EXPECT_EQ(model->index(r, c).data().toString().toStdString(), cells[c]) << r << "," << c;
       EXPECT_EQ(model->index(r, c).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
@@ -120,7 +133,8 @@ TEST_F(FrmQueryPersonRecTest, ConditionWithOrCannotReachPastTheBaseCondition) {
             Count("TJPersonRecs", "IsReCheck = 1 and FirstBarID = '' and (" + either + ")"));
   ASSERT_FALSE(bars.empty());
   for (const std::string& bar : bars)
-    EXPECT_EQ(Query("select IsReCheck || '|' || FirstBarID from TJPersonRecs where BarID = '" + bar + "'"),
+    EXPECT_EQ(Query("select IsReCheck || '|' || FirstBarID from TJPersonRecs where BarID = '" +
+                    bar + "'"),
               "1|")
         << bar;
 }
@@ -176,7 +190,8 @@ TEST_F(FrmQueryPersonRecTest, ConditionTheDatabaseRefusesShowsTheSearchMessageAn
 TEST_F(FrmQueryPersonRecTest, UserWithoutSavedConditions) {
   TIntfPtr<host::THostWinMain> nurse(new host::THostWinMain(*pool_, "nurse"));
   TSingleComm::Instance().SetWinMain(nurse.Get());
-  for (const std::string& name : HostNames("nurse")) nurse->CustomQuery().RemoveQuery(kSource, "nurse", name);
+  for (const std::string& name : HostNames("nurse"))
+    nurse->CustomQuery().RemoveQuery(kSource, "nurse", name);
   {
     auto window = Open();
     EXPECT_TRUE(ConditionNames(*window).empty());
@@ -210,7 +225,8 @@ TEST_F(FrmQueryPersonRecTest, CustomReloadsTheConditionsAsTheHostReturnsThem) {
 
   // the user deletes every condition
   host_->CustomQuery().SetEditHook([&](const std::string& user, const std::string&) {
-    for (const std::string& name : HostNames(user)) host_->CustomQuery().RemoveQuery(kSource, user, name);
+    for (const std::string& name : HostNames(user))
+      host_->CustomQuery().RemoveQuery(kSource, user, name);
   });
   ClickButton(*window, "btnCustomFilter");
   EXPECT_TRUE(ConditionNames(*window).empty());
@@ -225,8 +241,20 @@ TEST_F(FrmQueryPersonRecTest, FailuresOfTheHostServiceAreShown) {
   EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{"编辑自定义查询条件出错,编辑器无法打开"});
   EXPECT_EQ(ConditionNames(*window).size(), 7u);  // the group as it was
 
-  // the host's store of conditions is gone: loading them fails
+  // the host's store of conditions is gone: looking one up fails with the host's own
+  // message, the grid keeps its rows
+  ClickCondition(*window, "江城机械");
+  const std::vector<std::string> before = ShownBarIDs(*window);
   test::MakeSqliteFile(path_, "drop table HostQueries");
+  boxes_.shown.clear();
+  ClickCondition(*window, "噪声作业");
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, "warning");
+  EXPECT_NE(boxes_.Last().find("HostQueries"), std::string::npos) << boxes_.Last();
+  EXPECT_EQ(ShownBarIDs(*window), before);
+  EXPECT_EQ(window->FilterSQL(), "NameOfUnits = '江城机械制造有限公司'");
+
+  // ... and loading them fails too
   boxes_.shown.clear();
   auto second = Open();
   ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -236,12 +264,47 @@ TEST_F(FrmQueryPersonRecTest, FailuresOfTheHostServiceAreShown) {
   EXPECT_TRUE(second->isVisible());
 }
 
+// A name too long for the group is shortened on its entry; clicking it still runs
+// the condition of the full name.
+TEST_F(FrmQueryPersonRecTest, LongConditionNameIsShortenedButRunsWhole) {
+  const std::string name = "江城机械制造有限公司在岗期间噪声作业人员复查名单";
+  Save(name, "NameOfUnits = '江城机械制造有限公司' and CareerName = '在岗期间'");
+  auto window = Open();
+  QPushButton* entry = test::ConditionEntries(*window).back();
+  EXPECT_LT(entry->text().size(), QString::fromStdString(name).size());
+  EXPECT_EQ(entry->toolTip().toStdString(), name);
+  EXPECT_LE(entry->width(), window->findChild<QWidget*>("rzgrpbr1")->width());
+  QTest::mouseClick(entry, Qt::LeftButton);
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(static_cast<int>(ShownBarIDs(*window).size()),
+            Count("TJPersonRecs",
+                  "IsReCheck = 1 and FirstBarID = '' and NameOfUnits = '江城机械制造有限公司' "
+                  "and CareerName = '在岗期间'"));
+  EXPECT_TRUE(entry->isChecked());  // the condition in use stays marked
+}
+
+// The keyboard after a search: Down moves to the next visit, Enter confirms it.
+TEST_F(FrmQueryPersonRecTest, KeyboardMovesThroughTheVisits) {
+  auto window = Open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ClickCondition(*window, "全部复检人员");
+  ASSERT_GE(Grid(*window)->model()->rowCount(), 2);
+  ASSERT_EQ(QApplication::focusWidget(), Grid(*window));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(window->CurrentVisit(), window->FoundVisits().Items(1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  EXPECT_EQ(window->CurrentVisit(), window->FoundVisits().Items(1));
+}
+
 TEST_F(FrmQueryPersonRecTest, ConfirmingTakesTheSelectedVisit) {
   auto window = Open();
   ClickCondition(*window, "在岗期间体检");
   QTableView* grid = Grid(*window);
   ASSERT_GE(grid->model()->rowCount(), 3);
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 1)).center());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(2, 1)).center());
   EXPECT_EQ(window->CurrentVisit(), window->FoundVisits().Items(2));
   ClickButton(*window, "RzButton1");
   EXPECT_FALSE(window->isVisible());
