@@ -314,8 +314,8 @@ int Show(const Args& a, TReCheckSession& session) {
     const int testID = std::atoi(engine.GroupKey(g).c_str());
     if (a.json) {
       std::cout << (g ? "," : "") << "{\"TestID\":" << testID
-                << ",\"Label\":" << Json(ExaminationLabel(testID)) << ",\"BarID\":" << Json(visit->BarID)
-                << ",\"IsCheckFlag\":" << visit->IsCheckFlag
+                << ",\"Label\":" << Json(ExaminationLabel(testID))
+                << ",\"BarID\":" << Json(visit->BarID) << ",\"IsCheckFlag\":" << visit->IsCheckFlag
                 << ",\"IsReCheck\":" << visit->IsReCheck << ",\"Conclusions\":[";
       const std::vector<std::string> flags = ConclusionFlags(*visit);
       for (size_t i = 0; i < flags.size(); ++i) std::cout << (i ? "," : "") << Json(flags[i]);

@@ -33,14 +33,14 @@ char32_t NextCodePoint(std::string_view text, size_t& at) {
 }
 
 bool IsCjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x2FDF) ||    // radicals
-         (c >= 0x3000 && c <= 0x312F) ||    // symbols and punctuation, kana, bopomofo
-         (c >= 0x3190 && c <= 0x4DBF) ||    // enclosed and compatibility forms, extension A
-         (c >= 0x4E00 && c <= 0x9FFF) ||    // unified ideographs
-         (c >= 0xF900 && c <= 0xFAFF) ||    // compatibility ideographs
-         (c >= 0xFE30 && c <= 0xFE4F) ||    // compatibility forms
-         (c >= 0xFF00 && c <= 0xFFEF) ||    // full-width forms
-         (c >= 0x20000 && c <= 0x3FFFF);    // extensions B and later
+  return (c >= 0x2E80 && c <= 0x2FDF) ||  // radicals
+         (c >= 0x3000 && c <= 0x312F) ||  // symbols and punctuation, kana, bopomofo
+         (c >= 0x3190 && c <= 0x4DBF) ||  // enclosed and compatibility forms, extension A
+         (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
+         (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+         (c >= 0xFE30 && c <= 0xFE4F) ||  // compatibility forms
+         (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms
+         (c >= 0x20000 && c <= 0x3FFFF);  // extensions B and later
 }
 
 }  // namespace
@@ -123,7 +123,8 @@ TLookupList::TLookup TLookupList::Lookup(const std::string& text) {
 
 bool TLookupList::Exists(const std::string& text) {
   IBaseDBObjectIntf& object = Object();
-  object.OpenSQL("SELECT * FROM " + Table() + " WHERE " + Field() + " = '" + LiteralText(text) + "'");
+  object.OpenSQL("SELECT * FROM " + Table() + " WHERE " + Field() + " = '" + LiteralText(text) +
+                 "'");
   TDataSet* rows = DataSet();
   const bool found = rows && !rows->IsEmpty();
   Close();
@@ -135,8 +136,8 @@ void TLookupList::AddPage(TDataSet& rows) {
   const int column = rows.FindField(field);  // a list of fields shows its first
   for (; !rows.Eof() && static_cast<int>(lines_.size()) < kPageSize; rows.Next()) {
     const std::string value = rows.FieldCount() == 0 ? std::string()
-                              : column >= 0         ? rows.Fields(column).AsString()
-                                                    : rows.Fields(0).AsString();
+                              : column >= 0          ? rows.Fields(column).AsString()
+                                                     : rows.Fields(0).AsString();
     lines_.push_back(std::to_string(lines_.size() + 1) + ": " + Trim(value));
   }
 }

@@ -22,7 +22,9 @@ class RecordingObject : public TInterfacedObject<IBaseDBObjectIntf> {
   }
   std::string LastOpened() const { return opened.empty() ? std::string() : opened.back(); }
 
-  int UpdateFields(const std::string& s, const std::string& w) override { return inner_->UpdateFields(s, w); }
+  int UpdateFields(const std::string& s, const std::string& w) override {
+    return inner_->UpdateFields(s, w);
+  }
   void CloseDataSet() override { inner_->CloseDataSet(); }
   int Delete(bool t) override { return inner_->Delete(t); }
   int Find() override { return inner_->Find(); }

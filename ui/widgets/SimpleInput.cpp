@@ -1,5 +1,6 @@
 #include "ui/widgets/SimpleInput.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
 
@@ -69,10 +71,14 @@ class TPopupFrame : public QFrame {
     if (moving_) {
       g.translate(delta);
     } else {
-      if (edges_ & Qt::LeftEdge) g.setLeft(std::min(g.left() + delta.x(), g.right() - kMinListWidth));
-      if (edges_ & Qt::RightEdge) g.setRight(std::max(g.right() + delta.x(), g.left() + kMinListWidth));
-      if (edges_ & Qt::TopEdge) g.setTop(std::min(g.top() + delta.y(), g.bottom() - 2 * kHeaderHeight));
-      if (edges_ & Qt::BottomEdge) g.setBottom(std::max(g.bottom() + delta.y(), g.top() + 2 * kHeaderHeight));
+      if (edges_ & Qt::LeftEdge)
+        g.setLeft(std::min(g.left() + delta.x(), g.right() - kMinListWidth));
+      if (edges_ & Qt::RightEdge)
+        g.setRight(std::max(g.right() + delta.x(), g.left() + kMinListWidth));
+      if (edges_ & Qt::TopEdge)
+        g.setTop(std::min(g.top() + delta.y(), g.bottom() - 2 * kHeaderHeight));
+      if (edges_ & Qt::BottomEdge)
+        g.setBottom(std::max(g.bottom() + delta.y(), g.top() + 2 * kHeaderHeight));
     }
     setGeometry(g);
   }
@@ -99,7 +105,8 @@ class TPopupFrame : public QFrame {
       return;
     }
     const Qt::Edges edges = EdgesAt(event->position().toPoint());
-    const bool diagonal = (edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge));
+    const bool diagonal =
+        (edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge));
     if (diagonal)
       setCursor(edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge)
                     ? Qt::SizeFDiagCursor
@@ -161,7 +168,9 @@ class TPopupHeader : public QWidget {
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) frame_->StartMove(event->globalPosition().toPoint());
   }
-  void mouseMoveEvent(QMouseEvent* event) override { frame_->Drag(event->globalPosition().toPoint()); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    frame_->Drag(event->globalPosition().toPoint());
+  }
   void mouseReleaseEvent(QMouseEvent*) override { frame_->EndDrag(); }
 
  private:
@@ -218,7 +227,8 @@ void TSimpleInput::BuildPopup() {
   frame->setObjectName(QStringLiteral("pnlList"));
   frame->setFrameShape(QFrame::Box);
   frame->setFrameShadow(QFrame::Plain);
-  frame->setStyleSheet(QStringLiteral("#pnlList { border: 1px solid rgb(104,128,219); background: rgb(214,223,248); }"));
+  frame->setStyleSheet(QStringLiteral(
+      "#pnlList { border: 1px solid rgb(104,128,219); background: rgb(214,223,248); }"));
   frame->setFocusPolicy(Qt::NoFocus);
   frame->hide();
 
@@ -249,6 +259,7 @@ void TSimpleInput::BuildPopup() {
   memo_->setObjectName(QStringLiteral("mmoList"));
   memo_->setReadOnly(true);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the pop-up fits its nine lines
   memo_->setFocusPolicy(Qt::NoFocus);
   memo_->viewport()->setFocusPolicy(Qt::NoFocus);
   memo_->setFrameShape(QFrame::NoFrame);
@@ -327,6 +338,7 @@ void TSimpleInput::ShowList(bool show) {
   if (listShown_ || popupOptions_ == 0 || !isEnabled()) return;
   QWidget* form = window();
   if (popup_->parentWidget() != form) popup_->setParent(form);
+  form->installEventFilter(this);  // follows the box when the window is sized
   if (!lookup_.IsOpen()) OpenBase();
   PlacePopup();
   popup_->show();
@@ -349,7 +361,17 @@ void TSimpleInput::PlacePopup() {
   QWidget* form = popup_->parentWidget();
   const QRect box(mapTo(form, QPoint(0, 0)), size());
   const int w = std::min(List_Width(), std::max(kMinListWidth, form->width()));
-  const int h = listHeight_;
+  // Tall enough for nine whole lines as the memo lays them out (a fallback font for
+  // Chinese may set the lines wider apart than the form font's own spacing).
+  qreal lineHeight = memo_->fontMetrics().lineSpacing();
+  const QTextBlock first = memo_->document()->firstBlock();
+  if (first.isValid() && !first.text().isEmpty())
+    lineHeight = std::max(lineHeight,
+                          memo_->document()->documentLayout()->blockBoundingRect(first).height());
+  const int needed = kHeaderHeight +
+                     static_cast<int>(std::ceil(lineHeight * TLookupList::kPageSize)) +
+                     2 * static_cast<int>(memo_->document()->documentMargin()) + 8;
+  const int h = std::max(listHeight_, needed);
   int top;
   if (listPosition_ == lpAbove) {
     top = box.top() - h - 1;
@@ -389,7 +411,8 @@ void TSimpleInput::Page(void (TLookupList::*turn)()) {
 void TSimpleInput::Pick(int line) {
   const auto& lines = lookup_.Lines();
   if (line < 0 || line >= static_cast<int>(lines.size())) return;
-  const QString value = QString::fromStdString(TLookupList::LineValue(lines[static_cast<size_t>(line)]));
+  const QString value =
+      QString::fromStdString(TLookupList::LineValue(lines[static_cast<size_t>(line)]));
   if (writeMode_ == 1) {
     const QString added = compart_ + value;
     const int start = static_cast<int>(text().size());
@@ -447,6 +470,12 @@ void TSimpleInput::keyPressEvent(QKeyEvent* event) {
 void TSimpleInput::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);
   if (popupOptions_ & poOnDblClick) Guarded([this] { ShowList(true); });
+}
+
+bool TSimpleInput::eventFilter(QObject* watched, QEvent* event) {
+  if (listShown_ && event->type() == QEvent::Resize && watched == popup_->parentWidget())
+    PlacePopup();
+  return QLineEdit::eventFilter(watched, event);
 }
 
 void TSimpleInput::focusOutEvent(QFocusEvent* event) {

@@ -10,6 +10,9 @@
 // header strip carries the paging buttons "btn1" to "btn4" (first, previous, next,
 // last page); below it a read-only memo "mmoList" holds the numbered lines.
 //
+// The lookup follows what the user types (textEdited); text set from code never
+// opens the list. A pick sets the text (textChanged follows) without a lookup.
+//
 // Write_Mode: 0 a pick replaces the text; 1 a pick appends Compart and the value
 // (typing never queries); 2 as 0, and a text that is not a value of the list column
 // is cleared when the list closes.
@@ -103,6 +106,7 @@ class TSimpleInput : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildPopup();

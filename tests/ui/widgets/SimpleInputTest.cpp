@@ -1,19 +1,22 @@
-#include "ui/widgets/SimpleInput.h"
-
 #include <gtest/gtest.h>
 
 #include <QFrame>
 #include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
 #include <memory>
 
+#include "db/DataSet.h"
 #include "records/Dict.h"
+#include "support/RecordingObject.h"
 #include "support/UiFixture.h"
 #include "ui/widgets/FormStyle.h"
-#include "support/RecordingObject.h"
+#include "ui/widgets/SimpleInput.h"
 
 namespace korva {
 namespace {
@@ -67,15 +70,18 @@ class SimpleInputTest : public test::UiTest {
     for (int i = 1; i <= count; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "条目%02d", i);
-      sql += "insert into TJDict (DictID, ParentDictID, DictName, Grade, Value, PYCode) values ('T9" +
-             std::to_string(100 + i) + "', 'T9', '" + name + "', 2, '" + std::to_string(i) +
-             "', 'TMQQ');";
+      sql +=
+          "insert into TJDict (DictID, ParentDictID, DictName, Grade, Value, PYCode) values ('T9" +
+          std::to_string(100 + i) + "', 'T9', '" + name + "', 2, '" + std::to_string(i) +
+          "', 'TMQQ');";
     }
     test::MakeSqliteFile(path_, sql);
     box_->SetSQLCondition("ParentDictID = 'T9'");
   }
   QPlainTextEdit* Memo() const { return box_->Popup()->findChild<QPlainTextEdit*>("mmoList"); }
-  QToolButton* Button(const char* name) const { return box_->Popup()->findChild<QToolButton*>(name); }
+  QToolButton* Button(const char* name) const {
+    return box_->Popup()->findChild<QToolButton*>(name);
+  }
   std::string Shown() const { return Memo()->toPlainText().toStdString(); }
   std::string Text() const { return box_->text().toStdString(); }
   // Letters as key presses; Chinese as an input method commits it, a word at a time.
@@ -119,7 +125,9 @@ TEST_F(SimpleInputTest, PinyinInitialsQueryTheKeyColumn) {
   ASSERT_EQ(box_->Lines().size(), static_cast<size_t>(std::min(matches, 9)));
   EXPECT_EQ(box_->Lines()[0].substr(0, 3), "1: ");
   for (const std::string& line : box_->Lines())
-    EXPECT_EQ(Count("TJDict", "PYCode like '%ZD%' and DictName = " + ("'" + TLookupList::LineValue(line) + "'")), 1)
+    EXPECT_EQ(Count("TJDict", "PYCode like '%ZD%' and DictName = " +
+                                  ("'" + TLookupList::LineValue(line) + "'")),
+              1)
         << line;
   EXPECT_NE(Shown().find("双耳中度听力损失"), std::string::npos) << Shown();
   EXPECT_TRUE(boxes_.shown.empty());
@@ -142,16 +150,18 @@ TEST_P(LookupCases, TypedTextPicksColumnAndLength) {
   box_->SetFollowMode(c.followMode);
   box_->SetMinQueryLength(c.minLength);
   Type(QString::fromUtf8(c.typed));
-  const std::string last = recorder_->opened.empty() || recorder_->LastOpened() == "SELECT  DictName FROM TJDict"
-                               ? std::string()
-                               : recorder_->LastOpened();
+  const std::string last =
+      recorder_->opened.empty() || recorder_->LastOpened() == "SELECT  DictName FROM TJDict"
+          ? std::string()
+          : recorder_->LastOpened();
   EXPECT_EQ(last, c.expected) << c.what;
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Last();
 }
 
 const LookupCase kLookupCases[] = {
-    {"one Chinese character looks in the list column", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 1,
-     "听", "SELECT DictName FROM TJDict WHERE DictName LIKE '%听%' or DictName LIKE '%听%' "},
+    {"one Chinese character looks in the list column",
+     TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 1, "听",
+     "SELECT DictName FROM TJDict WHERE DictName LIKE '%听%' or DictName LIKE '%听%' "},
     {"Chinese text is not followed without fmChinese", TSimpleInput::fmAlpha, 1, "听", ""},
     {"letters are not followed without fmAlpha", TSimpleInput::fmChinese, 1, "zd", ""},
     {"mixed text counts as Chinese", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 1, "x线",
@@ -160,7 +170,8 @@ const LookupCase kLookupCases[] = {
     {"length counts characters, not bytes: two characters reach 2",
      TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 2, "听力",
      "SELECT DictName FROM TJDict WHERE DictName LIKE '%听力%' or DictName LIKE '%听力%' "},
-    {"one Chinese character is short of 2", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 2, "听", ""},
+    {"one Chinese character is short of 2", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 2,
+     "听", ""},
     {"a typed quote stays a value", TSimpleInput::fmAlpha | TSimpleInput::fmChinese, 1, "a'b",
      "SELECT DictName FROM TJDict WHERE PYCode LIKE '%a''b%' or PYCode LIKE '%A''B%' "},
 };
@@ -184,11 +195,14 @@ TEST_F(SimpleInputTest, ConditionAndDistinctShapeTheStatements) {
   Type("j");
   ASSERT_EQ(recorder_->opened.size(), 2u);
   EXPECT_EQ(recorder_->opened[0], "SELECT distinct DictName FROM TJDict WHERE ParentDictID = '08'");
-  EXPECT_EQ(recorder_->opened[1],
-            "SELECT distinct DictName FROM TJDict WHERE (PYCode LIKE '%j%' or PYCode LIKE '%J%') and "
-            "ParentDictID = '08'");
+  EXPECT_EQ(
+      recorder_->opened[1],
+      "SELECT distinct DictName FROM TJDict WHERE (PYCode LIKE '%j%' or PYCode LIKE '%J%') and "
+      "ParentDictID = '08'");
   for (const std::string& line : box_->Lines())
-    EXPECT_EQ(Count("TJDict", "ParentDictID = '08' and DictName = '" + TLookupList::LineValue(line) + "'"), 1);
+    EXPECT_EQ(Count("TJDict",
+                    "ParentDictID = '08' and DictName = '" + TLookupList::LineValue(line) + "'"),
+              1);
 }
 
 struct PagingCase {
@@ -225,7 +239,9 @@ TEST_P(PagingCases, KeysAndButtonsTurnNineRowsAtATime) {
   EXPECT_EQ(box_->Lines(), Numbered(1, 9));
   EXPECT_TRUE(box_->hasFocus());
   EXPECT_TRUE(box_->ListShown());
-  EXPECT_EQ(Shown(), "1: 条目01\n2: 条目02\n3: 条目03\n4: 条目04\n5: 条目05\n6: 条目06\n7: 条目07\n8: 条目08\n9: 条目09");
+  EXPECT_EQ(Shown(),
+            "1: 条目01\n2: 条目02\n3: 条目03\n4: 条目04\n5: 条目05\n6: 条目06\n7: 条目07\n8: "
+            "条目08\n9: 条目09");
 }
 
 const PagingCase kPagingCases[] = {
@@ -252,8 +268,12 @@ TEST_F(SimpleInputTest, NextPageStopsAtTheEnd) {
 TEST_F(SimpleInputTest, DigitsEnterSpaceAndClicksPick) {
   AddEntries(12);
   Type("qq");
+  QSignalSpy changes(box_, &QLineEdit::textChanged);
+  const size_t ran = recorder_->opened.size();
   Key(Qt::Key_3);
   EXPECT_EQ(Text(), "条目03");
+  EXPECT_EQ(changes.count(), 1);             // the ordinary change event follows a pick
+  EXPECT_EQ(recorder_->opened.size(), ran);  // but no lookup
   EXPECT_EQ(box_->selectedText().toStdString(), "条目03");
   EXPECT_FALSE(box_->ListShown());
 
@@ -309,7 +329,10 @@ TEST_F(SimpleInputTest, PopupSitsInTheWindowAboveOrBelowTheBox) {
   ASSERT_TRUE(popup->isVisible());
   EXPECT_EQ(popup->parentWidget(), form_.get());
   EXPECT_FALSE(popup->isWindow());
-  EXPECT_EQ(popup->height(), 175);
+  EXPECT_GE(popup->height(), 175);  // List_Height, or more when nine lines need it
+  const QPlainTextEdit* memo = Memo();
+  EXPECT_GE(memo->viewport()->height(),
+            memo->cursorRect(QTextCursor(memo->document()->lastBlock())).bottom());  // no line cut
   EXPECT_GE(popup->width(), 160);
   EXPECT_EQ(popup->geometry().bottom() + 1, box_->y() - 1);  // above the box
   EXPECT_EQ(popup->x(), box_->x());
@@ -322,6 +345,32 @@ TEST_F(SimpleInputTest, PopupSitsInTheWindowAboveOrBelowTheBox) {
   ASSERT_TRUE(popup->isVisible());
   EXPECT_EQ(popup->y(), box_->y() + box_->height() + 1);
   EXPECT_LE(popup->geometry().right(), form_->width());  // right-aligned with the box when wide
+}
+
+TEST_F(SimpleInputTest, LongLinesWidenThePopup) {
+  Type("jydzyb");  // 建议到职业病诊断机构进一步诊断
+  ASSERT_EQ(box_->Lines().size(), 1u);
+  const int line = box_->fontMetrics().horizontalAdvance(QString::fromStdString(box_->Lines()[0]));
+  ASSERT_GT(line + 20, 160);
+  EXPECT_GE(box_->List_Width(), line + 20);
+  EXPECT_EQ(box_->Popup()->width(), box_->List_Width());
+  EXPECT_EQ(Memo()->horizontalScrollBar()->maximum(), 0);  // the line shows whole
+}
+
+TEST_F(SimpleInputTest, HeaderDragMovesThePopup) {
+  Type("zd");
+  QFrame* popup = box_->Popup();
+  QWidget* header = popup->findChild<QWidget*>(QStringLiteral("pnlHeader"));
+  ASSERT_NE(header, nullptr);
+  const QPoint before = popup->pos();
+  QTest::mousePress(header, Qt::LeftButton, {}, QPoint(10, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), header->mapToGlobal(QPointF(40, 30)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(header, &move);
+  QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(40, 30));
+  EXPECT_EQ(popup->pos(), before + QPoint(30, 20));
+  EXPECT_TRUE(box_->ListShown());
+  EXPECT_TRUE(box_->hasFocus());
 }
 
 TEST_F(SimpleInputTest, AppendModeNeverQueriesWhileTyping) {
@@ -365,6 +414,16 @@ TEST_F(SimpleInputTest, CheckedModeClearsAnUnknownValue) {
   Key(Qt::Key_Escape);
   EXPECT_EQ(recorder_->LastOpened(), "SELECT * FROM TJDict WHERE DictName = 'o''q'");
   EXPECT_EQ(Text(), "");
+
+  // Leaving the box closes the list and checks the text the same way.
+  auto* other = new QLineEdit(form_.get());
+  other->show();
+  Type("zzq");
+  ASSERT_TRUE(box_->ListShown());
+  other->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(Text(), "");
+  EXPECT_TRUE(other->hasFocus());
   EXPECT_TRUE(boxes_.shown.empty()) << boxes_.Last();
 }
 
@@ -399,6 +458,18 @@ TEST_F(SimpleInputTest, DoubleClickOpensTheBaseList) {
   EXPECT_TRUE(box_->List_Link());
   EXPECT_EQ(recorder_->opened, (Lines{"SELECT  DictName FROM TJDict"}));
   EXPECT_EQ(box_->Lines().size(), 9u);
+
+  // The base query follows List_Link.
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(box_->List_Link());
+  EXPECT_TRUE(recorder_->GetDataSet() == nullptr || !recorder_->GetDataSet()->Active());
+  box_->SetList_Link(true);
+  EXPECT_EQ(recorder_->opened.size(), 2u);
+  EXPECT_TRUE(recorder_->GetDataSet()->Active());
+  box_->SetList_Link(true);  // no change: nothing runs
+  EXPECT_EQ(recorder_->opened.size(), 2u);
+  box_->SetList_Link(false);
+  EXPECT_TRUE(recorder_->GetDataSet() == nullptr || !recorder_->GetDataSet()->Active());
 
   box_->SetPopupOptions(0);  // nothing opens the list
   Key(Qt::Key_Escape);
