@@ -163,7 +163,7 @@ void TfrmReCheck::BuildLayout() {
   add("出生年月：", lblBirthday = Value("lblBirthday", GroupBox1));
   add("身份证号码：", lblNoOfIDCard = Value("lblNoOfIDCard", GroupBox1));
   const int lineHeight = fontMetrics().lineSpacing();
-  add("工作单位：", mmoNameOfUnits = Memo("mmoNameOfUnits", GroupBox1, 2 * lineHeight + 8));
+  add("工作单位：", mmoNameOfUnits = Memo("mmoNameOfUnits", GroupBox1, 2 * lineHeight + 14));
   add("体检类别：", lblCareerName = Value("lblCareerName", GroupBox1));
   add("职业危害名称：", mmoHazardName = Memo("mmoHazardName", GroupBox1, 80));
   box->addLayout(grid);

@@ -30,13 +30,16 @@ class FrmReCheckTest : public test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    host_->PrintService().SetOutputFile(dir_.File("form.pdf"));
+    // Forms go to "<template>_<BarID>.pdf" in the working folder: make it the test's own.
+    workingFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
     window_ = new TfrmReCheck(host_.Get());
     window_->show();
     QApplication::processEvents();
   }
   void TearDown() override {
     delete window_;
+    std::filesystem::current_path(workingFolder_);
     UiTest::TearDown();
   }
 
@@ -48,7 +51,12 @@ class FrmReCheckTest : public test::UiTest {
   }
   void Click(const char* button) { QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton); }
   QTabWidget* Pages() { return Child<QTabWidget>("PageControl1"); }
-  QString Label(const char* name) { return Child<QLabel>(name)->text(); }
+  // The personal-data panel's own labels (the pages have labels of the same names).
+  QString Label(const char* name) {
+    auto* label = Child<QWidget>("GroupBox1")->findChild<QLabel*>(QString::fromUtf8(name));
+    EXPECT_NE(label, nullptr) << name;
+    return label ? label->text() : QString();
+  }
 
   // First visits concluded for re-check, with no re-check visit yet / with an open one.
   std::string Waiting() {
@@ -60,6 +68,7 @@ class FrmReCheckTest : public test::UiTest {
   }
 
   TfrmReCheck* window_ = nullptr;
+  std::filesystem::path workingFolder_;
 };
 
 TEST_F(FrmReCheckTest, BeforeAnySearchRegisteringAndPrintingAreRefused) {
@@ -72,7 +81,7 @@ TEST_F(FrmReCheckTest, BeforeAnySearchRegisteringAndPrintingAreRefused) {
 
   Click("btnPrint");
   EXPECT_EQ(boxes_.Last(), "请先查询要打印的体检人员。");
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("form.pdf")));
+  EXPECT_TRUE(host_->PrintService().LastPrintedFile().empty());
 }
 
 TEST_F(FrmReCheckTest, SearchShowsPhotoDataAndOnePagePerVisit) {
@@ -83,7 +92,7 @@ TEST_F(FrmReCheckTest, SearchShowsPhotoDataAndOnePagePerVisit) {
   ASSERT_FALSE(bar.empty());
   WhenModal<TfrmQueryPersonRec>([&](TfrmQueryPersonRec* search) {
     // The saved condition "全部复检人员" lists every first visit for re-check.
-    auto* entries = search->findChildren<QAbstractButton*>();
+    const auto entries = search->findChildren<QAbstractButton*>();
     for (QAbstractButton* b : entries)
       if (b->text() == QStringLiteral("全部复检人员")) QTest::mouseClick(b, Qt::LeftButton);
     auto* grid = search->findChild<QAbstractItemView*>("tsgrdPerson");

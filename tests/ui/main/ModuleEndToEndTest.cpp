@@ -60,7 +60,9 @@ TEST_F(ModuleEndToEndTest, RegistersAndPrintsThroughTheFourExports) {
   area.resize(1200, 800);
   area.show();
   host_->SetChildOwner(&area);
-  host_->PrintService().SetOutputFile(dir_.File("form.pdf"));
+  // Forms go to "<template>_<BarID>.pdf" in the working folder: make it the test's own.
+  const auto workingFolder = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
   int application = 0;
   initDLL(&application, host_.Get(), pool_);
 
@@ -106,6 +108,7 @@ TEST_F(ModuleEndToEndTest, RegistersAndPrintsThroughTheFourExports) {
 
   delete sub;
   QApplication::processEvents();
+  std::filesystem::current_path(workingFolder);
   // The module stays loaded: its widgets' meta-objects live in it until the process ends.
 }
 
