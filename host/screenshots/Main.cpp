@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: korva-screenshots OUTDIR [NAME...]\n");
     return 2;
   }
-  const std::string out = argv[1];
+  // Absolute: the embedded engine resolves a relative path against the library's folder.
+  const std::string out = std::filesystem::absolute(argv[1]).string();
   std::set<std::string> wanted(argv + 2, argv + argc);
   std::filesystem::create_directories(out);
   const std::string made = out + "/.demo.db";

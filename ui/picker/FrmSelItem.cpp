@@ -94,7 +94,6 @@ TfrmSelItem::TfrmSelItem(QWidget* owner) : QDialog(owner) {
   tsgSelItems_->verticalHeader()->setDefaultSectionSize(19);
   tsgSelItems_->verticalHeader()->setMinimumSectionSize(19);
   tsgSelItems_->verticalHeader()->hide();
-  tsgSelItems_->horizontalHeader()->setStretchLastSection(true);
   tsgSelItems_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tsgSelItems_->setSelectionMode(QAbstractItemView::SingleSelection);
   tsgSelItems_->setEditTriggers(QAbstractItemView::NoEditTriggers);
