@@ -628,6 +628,16 @@ class TDemoWriter {
       contract.Text(ContractCode(k)).Text(DateText(Weekday(written + 3))).Text(DateText(written))
           .Text(employers[k].name).Run();
     }
+    // The year before, three of the employers had agreements of their own, so a condition
+    // on the registration year lists fewer contracts than all of them.
+    int earlier = 0;
+    for (size_t k : {size_t{0}, size_t{1}, size_t{3}}) {
+      const int written = DaysFromCivil(2024, 2, 19) + static_cast<int>(k) * 9;
+      char code[24];
+      std::snprintf(code, sizeof code, "XY2024%03d", ++earlier);
+      contract.Text(code).Text(DateText(Weekday(written + 3))).Text(DateText(written))
+          .Text(employers[k].name).Run();
+    }
   }
 
   static std::string ContractCode(size_t employer) {

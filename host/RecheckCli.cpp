@@ -23,12 +23,15 @@
 #include "host/HostWinMain.h"
 #include "host/PrintService.h"
 #include "plugin/SingleComm.h"
+#include "recheck/ContractSearch.h"
+#include "recheck/QueryConditions.h"
 #include "recheck/ReCheckSession.h"
 #include "recheck/ReItemSet.h"
 #include "recheck/RuleSetup.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
+#include "records/Contract.h"
 #include "records/Dict.h"
 #include "records/Photo.h"
 
@@ -40,6 +43,7 @@ const char* kUsage =
     "usage: korva-recheck [--db FILE] [--user NAME] [--json] COMMAND ...\n"
     "  demo-db FILE [--persons N] [--seed S]\n"
     "  search [--query NAME | --where CONDITION]\n"
+    "  contracts [--query NAME | --where CONDITION]\n"
     "  show BARID\n"
     "  propose BARID\n"
     "  register BARID [--contract CODE] [--add CODE]... [--remove CODE]...\n"
@@ -191,11 +195,7 @@ int Search(const Args& a, TReCheckSession& session) {
   if (!query.empty() && !session.SavedCondition(query, condition))
     throw Exception("没有此查询条件: " + query);
   TDBObjectList found;
-  try {
-    session.Search(condition, found);
-  } catch (const std::exception& e) {
-    throw Exception(Format("查询体检人员信息出错,%s", std::string(e.what())));
-  }
+  session.Search(condition, found);
   if (a.json) std::cout << "[";
   for (int i = 0; i < found.Count(); ++i) {
     auto* v = found.ItemAs<TCheckUpPerson>(i);
@@ -212,6 +212,33 @@ int Search(const Args& a, TReCheckSession& session) {
                 << v->NameOfUnits << "\t" << FormatDate(v->RegDate) << "\t" << v->CareerName << "\t"
                 << v->HazardName << "\n";
     }
+  }
+  if (a.json) std::cout << "]\n";
+  return 0;
+}
+
+// The contract search of the registration dialog: a saved "TJContract" condition
+// of the user or a condition of one's own.
+int Contracts(const Args& a) {
+  AtMostArgs(a, 0);
+  std::string condition = a.Option("--where");
+  const std::string query = a.Option("--query");
+  if (!query.empty() && !condition.empty())
+    throw UsageError{"contracts takes --query or --where, not both"};
+  if (!query.empty() && !TQueryConditions(TContractSearch::kSource).Condition(query, condition))
+    throw Exception("没有此查询条件: " + query);
+  TDBObjectList found;
+  TContractSearch().Run(condition, found);
+  if (a.json) std::cout << "[";
+  for (int i = 0; i < found.Count(); ++i) {
+    auto* c = found.ItemAs<TContract>(i);
+    if (a.json)
+      std::cout << (i ? "," : "") << "{\"Code\":" << Json(c->Code)
+                << ",\"RegDate\":" << Json(FormatDate(c->RegDate))
+                << ",\"WriteDate\":" << Json(FormatDate(c->WriteDate))
+                << ",\"UnitName\":" << Json(c->UnitName) << "}";
+    else
+      std::cout << c->Code << "\t" << FormatDate(c->RegDate) << "\t" << c->UnitName << "\n";
   }
   if (a.json) std::cout << "]\n";
   return 0;
@@ -451,12 +478,13 @@ int Queries(const Args& a, host::THostWinMain& host) {
   const std::string& verb = a.positional[0];
   if (verb == "list") {
     AtMostArgs(a, 1);
+    const TQueryConditions conditions(source);
     std::vector<std::string> names;
-    host.CustomQuery().ListQueries(source, user, names);
+    conditions.List(names);
     if (a.json) std::cout << "[";
     for (size_t i = 0; i < names.size(); ++i) {
       std::string sql;
-      host.CustomQuery().GetQuerySQL(source, user, names[i], sql);
+      conditions.Condition(names[i], sql);
       if (a.json)
         std::cout << (i ? "," : "") << "{\"Name\":" << Json(names[i]) << ",\"SQL\":" << Json(sql)
                   << "}";
@@ -544,8 +572,8 @@ int Run(const Args& a) {
       std::cout << a.positional[0] << "\n";
     return 0;
   }
-  const std::vector<std::string> known = {"search", "show",    "propose", "register",
-                                          "print",  "queries", "rules"};
+  const std::vector<std::string> known = {"search", "contracts", "show",  "propose",
+                                          "register", "print",   "queries", "rules"};
   bool isKnown = false;
   for (const auto& k : known) isKnown = isKnown || k == a.command;
   if (!isKnown) throw UsageError{"unknown command " + a.command};
@@ -560,6 +588,7 @@ int Run(const Args& a) {
   TSingleComm::Instance().SetWinMain(host.Get());
   TReCheckSession session;
   if (a.command == "search") return Search(a, session);
+  if (a.command == "contracts") return Contracts(a);
   if (a.command == "show") return Show(a, session);
   if (a.command == "propose") return Propose(a, session);
   if (a.command == "register") return Register(a, session);

@@ -6,6 +6,8 @@
 #include "common/Format.h"
 #include "persist/DBObject.h"
 #include "plugin/SingleComm.h"
+#include "recheck/PersonSearch.h"
+#include "recheck/QueryConditions.h"
 #include "records/CheckUpPerson.h"
 
 namespace korva {
@@ -29,19 +31,11 @@ TReCheckSession::~TReCheckSession() {
 }
 
 void TReCheckSession::Search(const std::string& condition, TDBObjectList& found) {
-  TCheckUpPerson reader(SharedPool());
-  reader.UseBaseView();
-  const std::string where = condition.empty() ? std::string(kBaseFilter) + " and 1=1"
-                                              : std::string(kBaseFilter) + " and " + condition;
-  reader.LoadList(where, found, -1);
+  TPersonSearch(kBaseFilter).Run(condition, found);
 }
 
 bool TReCheckSession::SavedCondition(const std::string& name, std::string& condition) {
-  IWinMain& host = Host();
-  ICustomQuery* queries = host.GetCustomQuery();
-  IUser* user = host.GetCurrentUser();
-  if (!queries || !user) return false;
-  return queries->GetQuerySQL("TJPersonBaseView", user->UserName(), name, condition);
+  return TQueryConditions(TPersonSearch::kSource).Condition(name, condition);
 }
 
 void TReCheckSession::Load(const std::string& barID) {

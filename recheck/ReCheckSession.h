@@ -34,9 +34,11 @@ class TReCheckSession {
 
   // Every first visit marked for re-check that matches `condition` (over
   // TJPersonBaseView; empty: no further condition), into `found` (emptied first).
+  // A failure raises "查询体检人员信息出错,..." (TPersonSearch).
   void Search(const std::string& condition, TDBObjectList& found);
   // The saved condition `name` of the current user for the examinee search; false
-  // when the user has none of that name.
+  // when the user has none of that name. A host without a logged-in user or
+  // without the service raises an Exception.
   bool SavedCondition(const std::string& name, std::string& condition);
 
   // Loads the examinee of a bar code (first or re-check visit).

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: korva-screenshots OUTDIR [NAME...]\n");
     return 2;
   }
-  // Absolute: the embedded engine resolves a relative path against the library's folder.
+  // The database layer resolves relative paths beside the library, not in the working folder.
   const std::string out = std::filesystem::absolute(argv[1]).string();
   std::set<std::string> wanted(argv + 2, argv + argc);
   std::filesystem::create_directories(out);

@@ -2,6 +2,7 @@
 // database is checked afterwards with the sqlite3 API.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -256,6 +257,46 @@ TEST_F(CliTest, SavedConditionsPerUser) {
   EXPECT_EQ(Run("queries remove 男性").code, 0);
   EXPECT_EQ(Run("queries remove 男性").code, 1);
   EXPECT_EQ(Run("--user nobody search").code, 1);
+}
+
+// A condition holding "or" stays within the search's base condition.
+TEST_F(CliTest, SearchConditionCannotReachPastTheBaseCondition) {
+  const std::string either = "HazardName like '%噪声%' or HazardName like '%粉尘%'";
+  ASSERT_NE(Q("select count(*) from TJPersonRecs where IsReCheck = 0 and (" + either + ")"), "0");
+  Result r = Run("search --where \"" + either + "\"");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    const std::string bar = line.substr(0, line.find('\t'));
+    EXPECT_EQ(Q("select IsReCheck || '|' || FirstBarID from TJPersonRecs where BarID = '" + bar + "'"), "1|")
+        << bar;
+    ++rows;
+  }
+  EXPECT_EQ(std::to_string(rows),
+            Q("select count(*) from TJPersonRecs where IsReCheck = 1 and FirstBarID = '' and (" +
+              either + ")"));
+}
+
+TEST_F(CliTest, ContractSearch) {
+  Result all = Run("contracts");
+  ASSERT_EQ(all.code, 0) << all.err;
+  EXPECT_EQ(static_cast<size_t>(std::count(all.out.begin(), all.out.end(), '\n')),
+            static_cast<size_t>(std::stoi(Q("select count(*) from TJContract"))));
+  EXPECT_NE(all.out.find("XY2025001\t"), std::string::npos);
+  // a saved "TJContract" condition of the user
+  EXPECT_EQ(Run("queries add 纺织 \"UnitName like '%纺织%'\" --source TJContract").code, 0);
+  Result saved = Run("--json contracts --query 纺织");
+  ASSERT_EQ(saved.code, 0) << saved.err;
+  EXPECT_EQ(saved.out.rfind("[{\"Code\":", 0), 0u) << saved.out;
+  EXPECT_NE(saved.out.find("纺织"), std::string::npos);
+  EXPECT_EQ(saved.out.find("机械"), std::string::npos);
+  EXPECT_EQ(Run("contracts --query 没有这个").code, 1);
+  Result refused = Run("contracts --where \"UnitName like\"");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err.rfind("查询协议信息出错,", 0), 0u) << refused.err;
+  EXPECT_EQ(Run("contracts --query a --where 1=1").code, 2);
 }
 
 TEST_F(CliTest, RuleSetup) {

@@ -132,6 +132,26 @@ TEST_F(DemoDatabaseTest, SettingsAreFilled) {
   EXPECT_GT(Count("TJSamples", "SampleTypeID = 1"), 100);
 }
 
+// The contract search has something to show: every saved contract condition finds
+// contracts, and not every one finds all of them.
+TEST_F(DemoDatabaseTest, ContractConditionsTellContractsApart) {
+  THostCustomQuery queries(*pool_);
+  for (const char* user : {"admin", "nurse"}) {
+    std::vector<std::string> names;
+    queries.ListQueries("TJContract", user, names);
+    ASSERT_GE(names.size(), 2u) << user;
+    int narrower = 0;
+    for (const std::string& name : names) {
+      std::string sql;
+      ASSERT_TRUE(queries.GetQuerySQL("TJContract", user, name, sql));
+      const int found = Count("TJContract", sql);
+      EXPECT_GT(found, 0) << user << " " << name;
+      narrower += found < Count("TJContract");
+    }
+    EXPECT_GE(narrower, 2) << user;
+  }
+}
+
 TEST_F(DemoDatabaseTest, HostUsersConditionsParametersAndRule15) {
   const auto admin = THostUser::Load(*pool_, "admin");
   EXPECT_EQ(admin->AccountValue(), std::optional<std::string>("Zorby"));

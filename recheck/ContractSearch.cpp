@@ -1,0 +1,21 @@
+#include "recheck/ContractSearch.h"
+
+#include "common/Exceptions.h"
+#include "common/Format.h"
+#include "common/Strings.h"
+#include "plugin/SingleComm.h"
+#include "records/Contract.h"
+
+namespace korva {
+
+void TContractSearch::Run(const std::string& condition, TDBObjectList& found) const {
+  try {
+    TContract reader(*TSingleComm::Instance().Pool());
+    found.Clear();
+    reader.LoadList(Trim(condition).empty() ? std::string("1=1") : condition, found, -1);
+  } catch (const std::exception& e) {
+    throw Exception(Format(kFailure, std::string(e.what())));
+  }
+}
+
+}  // namespace korva
