@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
@@ -16,9 +17,11 @@
 #include "recheck/FullCheckResult.h"
 #include "support/DemoProposal.h"
 #include "support/ModalDriver.h"
+#include "support/QueryWindowDriver.h"
 #include "support/UiFixture.h"
 #include "ui/picker/FrmSelItem.h"
 #include "ui/register/FrmReCheckItem.h"
+#include "ui/search/FrmQueryContract.h"
 
 namespace korva {
 namespace {
@@ -159,6 +162,57 @@ TEST_F(FrmReCheckItemTest, AfterThePickerTheListShowsTheSelectionAsItIs) {
         Count("TJCheckResults", "BarID = '" + bar + "' and ItemCode = '" +
                                     Proposal().Members().back()->ItemCode + "' and IsAddItem = 2"),
         1);
+  }
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// The contract box is set only through the contract search: OK with a contract
+// chosen sets its code, a second replaces the first, cancelling or confirming
+// without a choice keeps what is there.
+TEST_F(FrmReCheckItemTest, TheContractComesFromTheSearch) {
+  session_->Load(test::WaitingExaminees(*session_).at(0));
+  session_->Propose();
+  Open();
+  auto* box = dialog_->findChild<QLineEdit*>("btnedtContractCode");
+  EXPECT_TRUE(box->isReadOnly());
+  struct Step {
+    const char* what;
+    int row;             // the grid row clicked, -1 for none
+    const char* button;  // RzButton1 "确定" or RzButton2 "取消"
+    int expectedRow;     // the contract whose code the box then shows, -1 for empty
+  };
+  const Step steps[] = {
+      {"cancelled before any choice", 0, "RzButton2", -1},
+      {"a contract chosen", 1, "RzButton1", 1},
+      {"cancelled after a row was clicked", 0, "RzButton2", 1},
+      {"confirmed without a row", -1, "RzButton1", 1},
+      {"a second contract replaces the first", 2, "RzButton1", 2},
+  };
+  std::vector<std::string> shown;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    test::WhenModal<TfrmQueryContract>([&](TfrmQueryContract* search) {
+      test::ClickCondition(*search, "全部协议");
+      auto* grid = search->findChild<QTableView*>("tsgrdContract");
+      shown.clear();
+      for (int r = 0; r < grid->model()->rowCount(); ++r)
+        shown.push_back(grid->model()->index(r, 0).data().toString().toStdString());
+      if (s.row >= 0)
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(s.row, 1)).center());
+      test::ClickButton(*search, s.button);
+    });
+    QTest::mouseClick(dialog_->findChild<QAbstractButton*>("btnedtContractCodeButton"),
+                      Qt::LeftButton);
+    ASSERT_GE(shown.size(), 3u);
+    const std::string expected = s.expectedRow < 0 ? "" : shown[static_cast<size_t>(s.expectedRow)];
+    EXPECT_EQ(box->text().toStdString(), expected);
+    EXPECT_EQ(dialog_->GetContractCode(), expected);
   }
 }
 
