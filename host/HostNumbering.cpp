@@ -79,21 +79,27 @@ void THostSeqCounter::Increment() {
       mask_));
 }
 
-int THostSeqCounter::Reserve(const std::string& mask) {
+int THostSeqCounter::Reserve(const std::string& mask, int maxDigits) {
   mask_ = mask;
   // Increment first, read back second: the update takes the row's write lock on every
   // engine, so no other workstation can read the same value before this one commits.
   InTransaction(*db_, [&] {
     Increment();
-    if (Find() == 0) return;
-    value_ = 1;
-    try {
-      Insert();
-    } catch (const Exception&) {
-      // Another workstation created the counter of this mask first: count on from it.
-      Increment();
-      if (Find() != 0) throw;
+    if (Find() != 0) {
+      value_ = 1;
+      try {
+        Insert();
+      } catch (const Exception&) {
+        // Another workstation created the counter of this mask first: count on from it.
+        Increment();
+        if (Find() != 0) throw;
+      }
     }
+    // Refused inside the transaction, so the counter stays where it was.
+    if (maxDigits > 0 && static_cast<int>(std::to_string(value_).size()) > maxDigits)
+      throw ENumberingError(Format("顺序号 %d 超出域长度 %d 位，掩码 %s 下的编号已用完，"
+                                   "请修改编号规则后再登记。",
+                                   value_, maxDigits, mask_));
   });
   return value_;
 }
@@ -119,7 +125,7 @@ std::string THostNumberField::CalcText() {
       return FormatNumberDate(clock_(), def_.format);
     case kSeqField:
       if (mask_.empty()) throw EHostError(Format("Sequence field %d has no mask", def_.position));
-      seqValue_ = counter_->Reserve(mask_);
+      seqValue_ = counter_->Reserve(mask_, def_.fieldLength);
       return Padded(*seqValue_, def_.fieldLength);
     default:
       return text_;  // refused when the rule is loaded

@@ -33,6 +33,7 @@
 #include "records/CheckUpPerson.h"
 #include "records/Contract.h"
 #include "records/Dict.h"
+#include "records/JpegImage.h"
 #include "records/Photo.h"
 
 namespace {
@@ -50,7 +51,8 @@ const char* kUsage =
     "  print BARID --out FILE.pdf\n"
     "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n"
     "  rules list | add ITEMNAME [--pri N] [--process TEXT] | edit ITEMNAME [--pri N]\n"
-    "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n";
+    "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n"
+    "        (edit, delete, set-items: --id ID picks one of several rules of an item)\n";
 
 struct UsageError {
   std::string message;
@@ -76,8 +78,8 @@ struct Args {
 Args Parse(int argc, char** argv) {
   Args a;
   const std::vector<std::string> valued = {
-      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",  "--contract",
-      "--add", "--remove", "--out",     "--source", "--pri",   "--process"};
+      "--db",  "--user",   "--persons", "--seed",   "--query", "--where",   "--contract",
+      "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") {
@@ -136,6 +138,12 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
+  return out + "]";
+}
+
 // Warnings go to standard error as they arrive (and into the JSON answer).
 class TTerminalNotices : public INotices {
  public:
@@ -145,6 +153,10 @@ class TTerminalNotices : public INotices {
   }
   std::vector<std::string> warnings;
 };
+
+// The photo frame of the re-check window, in pixels.
+constexpr int kPhotoFrameWidth = 120;
+constexpr int kPhotoFrameHeight = 160;
 
 std::string Codes(const TItem& item) {
   std::string out;
@@ -287,11 +299,15 @@ int Show(const Args& a, TReCheckSession& session) {
   session.Load(a.positional[0]);
   TFullCheckResult& engine = session.Engine();
   TCheckUpPerson& first = engine.FirstVisit();
-  TPhoto* photo = first.GetPhoto();
-  const std::string photoSize =
-      photo && !photo->IsEmpty()
-          ? std::to_string(photo->Image().Width()) + "x" + std::to_string(photo->Image().Height())
-          : "";
+  // The photo as the window shows it: decoded for its frame; one that cannot be
+  // decoded is told on standard error and the examinee shows without it.
+  TTerminalNotices notices;
+  TJpegImage shown;
+  std::string photoSize;
+  if (session.Photo(kPhotoFrameWidth, kPhotoFrameHeight, shown, notices)) {
+    const TJpegImage::Info info = TJpegImage::ReadInfo(first.GetPhoto()->Bytes());
+    photoSize = std::to_string(info.width) + "x" + std::to_string(info.height);
+  }
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(first.BarID) << ",\"Name\":" << Json(first.Name)
               << ",\"Sex\":" << Json(first.Sex)
@@ -300,7 +316,7 @@ int Show(const Args& a, TReCheckSession& session) {
               << ",\"NameOfUnits\":" << Json(first.NameOfUnits)
               << ",\"CareerName\":" << Json(first.CareerName)
               << ",\"HazardName\":" << Json(first.HazardName) << ",\"Photo\":" << Json(photoSize)
-              << ",\"Visits\":[";
+              << ",\"Warnings\":" << JsonList(notices.warnings) << ",\"Visits\":[";
   } else {
     std::cout << "姓名：" << first.Name << "\n性别：" << first.Sex << "\n出生年月："
               << FormatDate(first.Birthday) << "\n身份证号码：" << first.NoOfIDCard
@@ -463,9 +479,11 @@ int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
   if (out.empty()) throw UsageError{"print needs --out FILE.pdf"};
   session.Load(a.positional[0]);
   host.PrintService().SetOutputFile(out);
-  session.Print();
+  TTerminalNotices notices;
+  session.Print(notices);
   if (a.json)
-    std::cout << "{\"File\":" << Json(out) << "}\n";
+    std::cout << "{\"File\":" << Json(out) << ",\"Warnings\":" << JsonList(notices.warnings)
+              << "}\n";
   else
     std::cout << out << "\n";
   return 0;
@@ -516,6 +534,9 @@ int Rules(const Args& a) {
   TReItemSet set(*TSingleComm::Instance().Pool());
   TRuleSetup setup(set);
   setup.Show();
+  // A rule of an item gone from the catalogue is listed by its code and can be
+  // deleted; the window warns once about it, so does the terminal.
+  if (!setup.TreeWarning().empty()) std::cerr << "警告: " << setup.TreeWarning() << "\n";
   const std::string& verb = a.positional[0];
   auto finish = [&](const TRuleOutcome& outcome) {
     if (!outcome.ok) throw Exception(outcome.message);
@@ -527,18 +548,20 @@ int Rules(const Args& a) {
   };
   if (verb == "list") {
     if (a.json) std::cout << "[";
-    bool firstRule = true;
-    for (const TRuleNode& node : setup.RuleTree()) {
-      const TReCheckItemRecord* rule = setup.SelectRule(node.ItemName);
+    for (int node = 0; node < static_cast<int>(setup.RuleTree().size()); ++node) {
+      const TRuleNode& shown = setup.RuleTree()[static_cast<size_t>(node)];
+      const TReCheckItemRecord* rule = setup.SelectRule(node);
       if (!rule) continue;
       if (a.json)
-        std::cout << (firstRule ? "" : ",") << "{\"Item\":" << Json(node.ItemName)
+        std::cout << (node ? "," : "") << "{\"ID\":" << rule->ID
+                  << ",\"Item\":" << Json(shown.ItemName)
+                  << ",\"Unknown\":" << (shown.Unknown ? "true" : "false")
                   << ",\"PRI\":" << rule->PRI << ",\"Codes\":" << Json(rule->reCheckItemcodes)
                   << ",\"Items\":" << Json(rule->CheckItemNames) << "}";
       else
-        std::cout << node.ItemName << "\tPRI " << rule->PRI << "\t" << rule->reCheckItemcodes
-                  << "\t" << rule->CheckItemNames << "\n";
-      firstRule = false;
+        std::cout << shown.ItemName << (shown.Unknown ? " (未知项目)" : "") << "\tPRI " << rule->PRI
+                  << "\t" << rule->reCheckItemcodes << "\t" << rule->CheckItemNames << "\tID "
+                  << rule->ID << "\n";
     }
     if (a.json) std::cout << "]\n";
     return 0;
@@ -547,17 +570,21 @@ int Rules(const Args& a) {
   const std::string& item = a.positional[1];
   if (verb == "add")
     return finish(setup.AddRule(item, a.Option("--process"), a.Option("--pri", "0")));
-  const TReCheckItemRecord* rule = setup.SelectRule(item);
+  int node = setup.NodeOfName(item);
+  if (!a.Option("--id").empty()) {
+    node = setup.NodeOfRule(IntOption(a, "--id", 0));
+    if (node != TRuleSetup::kRoot && setup.RuleTree()[static_cast<size_t>(node)].ItemName != item)
+      node = TRuleSetup::kRoot;
+  }
+  const TReCheckItemRecord* rule = setup.SelectRule(node);
   if (!rule) throw Exception("没有此项目的复检设置: " + item);
   if (verb == "edit")
-    return finish(setup.EditRule(item, item, a.Option("--process", rule->ProcessName),
+    return finish(setup.EditRule(node, item, a.Option("--process", rule->ProcessName),
                                  a.Option("--pri", std::to_string(rule->PRI))));
-  if (verb == "delete") return finish(setup.DeleteRule(item));
-  if (verb == "set-items") {
-    std::string codes;
-    for (size_t i = 2; i < a.positional.size(); ++i) codes += a.positional[i] + ";";
-    return finish(setup.SaveItems(item, codes));
-  }
+  if (verb == "delete") return finish(setup.DeleteRule(node));
+  if (verb == "set-items")
+    return finish(setup.SaveCodes(
+        node, std::vector<std::string>(a.positional.begin() + 2, a.positional.end())));
   throw UsageError{"rules list|add|edit|delete|set-items"};
 }
 

@@ -374,31 +374,66 @@ int FlagValue(const std::string& code, const std::string& flag) {
 
 }  // namespace
 
+void TFullCheckResult::RefuseIfRegisteredMeanwhile(int lastTestID) {
+  // One statement, so both answers come from the same moment.
+  TQuery q;
+  q.OpenSQL(FormatSQL("select max(TestID) as LastTestID, sum(case when IsCheckFlag = 0 then 1 "
+                      "else 0 end) as OpenCount from TJPersonRecs where FirstBarID = '%s'",
+                      firstVisit_->BarID));
+  TDataSet* row = q.GetDataSet();
+  if (row->IsEmpty() || row->FieldByName("LastTestID").IsNull()) return;
+  if (row->FieldByName("OpenCount").AsInteger() > 0)
+    throw EBusinessException("已经进行过复检登记。");
+  // A re-check registered and concluded since the examinee was loaded: the proposal
+  // was made from an older visit.
+  if (row->FieldByName("LastTestID").AsInteger() > lastTestID)
+    throw EBusinessException("该体检人员已有新的复检记录，请重新查询后再登记。");
+}
+
+std::string TFullCheckResult::CopyPhotoInTransaction(IDBOperator& op, const std::string& barID) {
+  // Under a savepoint: a photo that cannot be written goes back alone and the
+  // registration stands; a crash leaves the visit with its photo or neither.
+  op.ExecSQL("SAVE TRANSACTION KorvaPhotoCopy");
+  try {
+    TGetVideo video(SharedPool());
+    video.LoadForBarID(barID);
+    TPhoto* photo = firstVisit_->GetPhoto();
+    video.PhotoOperator = photo ? photo->Operator : std::string();
+    TJpegImage empty;
+    video.Image = &empty;
+    video.SourcePhoto = photo;  // its bytes as stored, decodable or not
+    video.SavePhoto(false);
+    return {};
+  } catch (const std::exception& e) {
+    const std::string reason = e.what();
+    op.ExecSQL("ROLLBACK TRANSACTION KorvaPhotoCopy");
+    return reason;
+  }
+}
+
 std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, INotices& notices) {
   if (groups_.empty()) throw Exception("没有初检登记无法复检。");
+  IWinMain* host = TSingleComm::Instance().WinMain();
+  INumberingRule* rule = host ? host->GetNumberingRule(kBarCodeRule) : nullptr;
+  if (!rule) throw ENumberingError(Format("规则编号 %d 无效", kBarCodeRule));
+
+  // Everything that can be checked comes before a bar-code number is drawn, so a
+  // refused registration uses none up.
   // 1. The new visit, a copy of the first one.
   auto visit = std::make_unique<TCheckUpPerson>(SharedPool());
   visit->Assign(*firstVisit_);
 
-  // 2. Its bar code; the counters are stored now, so a later failure leaves a gap
-  // in the sequence rather than a number used twice.
-  IWinMain* host = TSingleComm::Instance().WinMain();
-  INumberingRule* rule = host ? host->GetNumberingRule(kBarCodeRule) : nullptr;
-  if (!rule) throw ENumberingError(Format("规则编号 %d 无效", kBarCodeRule));
-  visit->BarID = BuildNumber(*rule);
-  CommitNumber(*rule);
-  const std::string barID = visit->BarID;
-
   // 3 to 7.
+  const int lastTestID = LastVisit().TestID;
   visit->FirstBarID = firstVisit_->BarID;
-  visit->TestID = LastVisit().TestID + 1;
+  visit->TestID = lastTestID + 1;
   visit->RegDate = Today();
   visit->ContractCode = contractCode;
   IUser* user = host->GetCurrentUser();
   visit->RegisterMan = user ? user->UserName() : std::string();
 
-  // 8. Exclusions, then the chosen codes.
-  ApplyExclusions(*proposedItems_);
+  // 8. Exclusions, each told to the user, then the chosen codes.
+  ApplyExclusions(*proposedItems_, notices);
   visit->SelItemCodes = proposedItems_->MemberCodes();
 
   // 9, 10. Result rows, combined items flagged from the hazards.
@@ -408,24 +443,47 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
   manager.BuildResults();
   for (TBaseDBObject* object : manager.Results) {
     auto* row = static_cast<TCheckResults*>(object);
-    row->BarID = barID;
     row->TestID = visit->TestID;
     if (row->ItemType == 1)
       row->ItemMustCheck = FlagValue(row->ItemCode, flags.Value(row->ItemCode));
   }
-  visit->SetResults(manager.Results);
-  visit->ResultHolder().SetNotices(&notices);
 
   // 11. Charge rows per charge type; items without one are named in a warning.
   TDBObjectList charges;
-  MakeReCheckCharges(*proposedItems_, barID, visit->TestID, notices, charges);
+  MakeReCheckCharges(*proposedItems_, std::string(), visit->TestID, notices, charges);
+
+  // Another workstation may have registered this examinee since it was loaded.
+  RefuseIfRegisteredMeanwhile(lastTestID);
+  // Every row must be one the database can be given.
+  try {
+    visit->InsertStatement();
+    for (TBaseDBObject* object : manager.Results)
+      static_cast<TCheckResults*>(object)->InsertStatement();
+    for (TBaseDBObject* object : charges) static_cast<TCharge*>(object)->InsertStatement();
+  } catch (...) {
+    RethrowWithPrefix("复检登记的数据无法保存：");
+  }
+
+  // 2. The bar code; the counters are stored now, so a later failure leaves a gap
+  // in the sequence rather than a number used twice.
+  visit->BarID = BuildNumber(*rule);
+  CommitNumber(*rule);
+  const std::string barID = visit->BarID;
+  for (TBaseDBObject* object : manager.Results) static_cast<TCheckResults*>(object)->BarID = barID;
+  for (TBaseDBObject* object : charges) static_cast<TCharge*>(object)->BarID = barID;
+  visit->SetResults(manager.Results);
+  visit->ResultHolder().SetNotices(&notices);
   visit->SetCharges(charges);
 
-  // 12. The visit row, its result rows and its charge rows in one transaction of
-  // the thread's connection.
+  // 12, 14. The visit row, its result rows, its charge rows and its photo in one
+  // transaction of the thread's connection.
   IDBOperator& op = visit->Operator();
+  std::string photoFailure;
   op.BeginTrans();
   try {
+    // Asked again under the write lock: of two workstations registering the same
+    // examinee, the second finds the first's visit here.
+    RefuseIfRegisteredMeanwhile(lastTestID);
     // A counter behind the stored visits (imported data, a reset) must not turn the
     // insert of the new visit into an update of someone else's.
     if (visit->Exists(barID) == 0)
@@ -434,16 +492,27 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     visit->SaveAll();
     for (TBaseDBObject* charge : visit->ChargeHolder().Charges)
       static_cast<TCharge*>(charge)->Insert(false);
+    photoFailure = CopyPhotoInTransaction(op, barID);
     op.CommitTrans();
   } catch (...) {
     try {
       if (op.GetInTransaction()) op.RollbackTrans();
     } catch (...) {  // the save's failure is what the caller must hear of
     }
+    // Where two transactions may both read before either writes (SQL Server), the
+    // unique index of re-check visits stops the second one: tell it in words.
+    bool registeredMeanwhile = false;
+    try {
+      registeredMeanwhile = HasOpenReCheck();
+    } catch (...) {  // the save's failure stands
+    }
+    if (registeredMeanwhile) throw EBusinessException("已经进行过复检登记。");
     throw;
   }
   // The caller's notices do not outlive this call; the kept record must not point at them.
   visit->ResultHolder().SetNotices(nullptr);
+  if (!photoFailure.empty())
+    notices.Warning("复检登记已保存（条码号 " + barID + "），但复制照片失败：" + photoFailure);
 
   // 13. The new visit's group; the engine keeps the record as long as the group.
   TCheckUpPerson& kept = *visit;
@@ -456,19 +525,6 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     added.LoadResults(barID, appraiseCodes_);
   } catch (const std::exception& e) {
     notices.Warning("复检登记已保存（条码号 " + barID + "），但读取新检查结果失败：" + e.what());
-  }
-
-  // 14. The first visit's photo carried over (also when it is empty).
-  try {
-    TGetVideo video(SharedPool());
-    video.LoadForBarID(barID);
-    TPhoto* photo = firstVisit_->GetPhoto();
-    video.PhotoOperator = photo ? photo->Operator : std::string();
-    TJpegImage empty;
-    video.Image = photo ? &photo->Image() : &empty;
-    video.SavePhoto();
-  } catch (const std::exception& e) {
-    notices.Warning("复检登记已保存（条码号 " + barID + "），但复制照片失败：" + e.what());
   }
   return barID;
 }

@@ -9,6 +9,8 @@
 #include "recheck/PersonSearch.h"
 #include "recheck/QueryConditions.h"
 #include "records/CheckUpPerson.h"
+#include "records/JpegImage.h"
+#include "records/Photo.h"
 
 namespace korva {
 namespace {
@@ -71,6 +73,39 @@ TReCheckSession::TPick TReCheckSession::Untick(const std::string& code) {
 
 std::string TReCheckSession::Register(const std::string& contractCode, INotices& notices) {
   return engine_->RegisterReCheck(contractCode, notices);
+}
+
+namespace {
+
+std::string PhotoNotice(const std::string& reason) { return "照片无法显示：" + reason; }
+
+}  // namespace
+
+bool TReCheckSession::Photo(int boxWidth, int boxHeight, TJpegImage& image, INotices& notices) {
+  image.Clear();
+  if (engine_->GroupCount() == 0) return false;
+  TPhoto* photo = engine_->FirstVisit().GetPhoto();
+  if (!photo || photo->IsEmpty()) return false;
+  try {
+    return photo->DecodeFor(boxWidth, boxHeight, image);
+  } catch (const std::exception& e) {
+    notices.Warning(PhotoNotice(e.what()));
+    return false;
+  }
+}
+
+void TReCheckSession::Print(INotices& notices) {
+  TPhoto* photo = engine_->LastVisit().GetPhoto();
+  if (photo && !photo->IsEmpty()) {
+    // Tried at a small size: whether it decodes is all that matters here.
+    TJpegImage probe;
+    try {
+      photo->DecodeFor(64, 64, probe);
+    } catch (const std::exception& e) {
+      notices.Warning("登记表将不带照片打印。" + PhotoNotice(e.what()));
+    }
+  }
+  Print();
 }
 
 void TReCheckSession::Print() {

@@ -19,6 +19,7 @@
 namespace korva {
 
 class IPrintService;
+class TJpegImage;
 class TBaseItem;
 class TItem;
 
@@ -62,8 +63,17 @@ class TReCheckSession {
 
   // Registers the re-check with the current proposal; returns the new bar code.
   std::string Register(const std::string& contractCode, INotices& notices);
+  // The examinee's photo (the first visit's) decoded for a box of boxWidth x
+  // boxHeight pixels, as the window shows it. False, with `image` empty, when there
+  // is none or it cannot be decoded; the latter is told through `notices`, and the
+  // examinee's data and results show all the same.
+  bool Photo(int boxWidth, int boxHeight, TJpegImage& image, INotices& notices);
+
   // Prints the registration form of the last visit through the host's print service.
   void Print();
+  // The same; a photo that cannot be decoded is told through `notices`, and the form
+  // is printed without it.
+  void Print(INotices& notices);
 
  private:
   TItemPicker& Picker();

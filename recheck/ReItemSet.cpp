@@ -29,12 +29,24 @@ TReCheckItemRecord* TReItemSet::FindRuleByCode(const std::string& code) const {
   return nullptr;
 }
 
+TReCheckItemRecord* TReItemSet::FindRuleByID(int id) const {
+  for (int i = 0; i < rules_.Count(); ++i)
+    if (GetRule(i)->ID == id) return GetRule(i);
+  return nullptr;
+}
+
 TBaseItem* TReItemSet::ResolveItem(const std::string& code) { return resolver_->ResolveCode(code); }
 
 TBaseItem* TReItemSet::FindItemByName(const std::string& name) const {
   for (TBaseItem* item : TItemManager::Instance().Members())
     if (item->ItemName == name) return item;
   return nullptr;
+}
+
+std::vector<std::string> TReItemSet::CatalogueItemNames() {
+  std::vector<std::string> names;
+  for (const TBaseItem* item : TItemManager::Instance().Members()) names.push_back(item->ItemName);
+  return names;
 }
 
 }  // namespace korva

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/BaseItem.h"
 #include "catalogue/ReCheckItemRecord.h"
@@ -37,12 +38,18 @@ class TReItemSet : public TDBObject {
   // The first rule (Rules order) whose reCheckItemcodes contains `code` as text,
   // ignoring the case of ASCII letters; null when none does.
   TReCheckItemRecord* FindRuleByCode(const std::string& code) const;
+  // The rule of Rules with that ID; null when none has it. Unlike a code, an ID
+  // names one rule even when several cover the same item.
+  TReCheckItemRecord* FindRuleByID(int id) const;
   // The catalogue item with that code; raises the catalogue's item-not-found
   // Exception when there is none.
   TBaseItem* ResolveItem(const std::string& code);
   // The first catalogue item (catalogue order, any item type) whose ItemName equals
   // `name` exactly; null when none does.
   TBaseItem* FindItemByName(const std::string& name) const;
+  // The ItemName of every catalogue item, in catalogue order, whatever its ItemType:
+  // the names the rule item dialog offers.
+  static std::vector<std::string> CatalogueItemNames();
 
  private:
   TBaseDBConnPool& pool_;

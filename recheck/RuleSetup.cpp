@@ -1,5 +1,6 @@
 #include "recheck/RuleSetup.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -10,11 +11,7 @@
 
 namespace korva {
 
-namespace {
-
-// The priority field's text as a 32-bit integer: empty gives 0, anything but an
-// optionally signed decimal number in range raises the standard conversion error.
-int PriorityOf(std::string_view text) {
+int TRuleSetup::PriorityOf(std::string_view text) {
   if (text.empty()) return 0;
   std::string_view digits = text;
   if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
@@ -24,8 +21,6 @@ int PriorityOf(std::string_view text) {
     throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
   return value;
 }
-
-}  // namespace
 
 TRuleSetup::TRuleSetup(TReItemSet& set) : set_(set) {}
 
@@ -42,9 +37,19 @@ std::string TRuleSetup::FirstCode(const std::string& text) {
 void TRuleSetup::FillRuleTree() {
   set_.LoadRules();
   tree_.clear();
+  treeWarning_.clear();
   for (int i = 0; i < set_.RuleCount(); ++i) {
-    TBaseItem* item = set_.ResolveItem(FirstCode(set_.GetRule(i)->reCheckItemcodes));
-    tree_.push_back({item->ItemName, item});
+    const TReCheckItemRecord* rule = set_.GetRule(i);
+    const std::string code = FirstCode(rule->reCheckItemcodes);
+    try {
+      TBaseItem* item = set_.ResolveItem(code);
+      tree_.push_back({item->ItemName, item, rule->ID, false});
+    } catch (const Exception& e) {
+      // One stale rule must not hide the others (nor block its own deletion).
+      tree_.push_back({code, nullptr, rule->ID, true});
+      if (!treeWarning_.empty()) treeWarning_ += '\n';
+      treeWarning_ += e.Message();
+    }
   }
 }
 
@@ -60,10 +65,18 @@ void TRuleSetup::FillItemList() {
 
 void TRuleSetup::SetTick(int index, bool ticked) { ticks_.at(static_cast<size_t>(index)) = ticked; }
 
-void TRuleSetup::CheckItemsOf(const std::string& codes) {
-  const std::string text = LowerCaseAscii(codes);
+int TRuleSetup::EntryOfCode(std::string_view code) const {
+  const std::string wanted = LowerCaseAscii(Trim(code));
   for (size_t i = 0; i < items_.size(); ++i)
-    ticks_[i] = text.find(LowerCaseAscii(items_[i].Item->ItemCode)) != std::string::npos;
+    if (LowerCaseAscii(items_[i].Item->ItemCode) == wanted) return static_cast<int>(i);
+  return -1;
+}
+
+void TRuleSetup::CheckItemsOf(const std::string& codes) {
+  std::fill(ticks_.begin(), ticks_.end(), false);
+  for (const std::string& code : SplitList(codes, ';'))
+    if (const int entry = EntryOfCode(code); entry >= 0 && !Trim(code).empty())
+      ticks_[static_cast<size_t>(entry)] = true;
 }
 
 std::string TRuleSetup::CheckedItemCodes() const {
@@ -76,15 +89,25 @@ std::string TRuleSetup::CheckedItemCodes() const {
   return codes;
 }
 
-TReCheckItemRecord* TRuleSetup::RuleOfNode(const std::string& itemName) const {
-  if (itemName.empty()) return nullptr;
-  for (const TRuleNode& node : tree_)
-    if (node.ItemName == itemName) return set_.FindRuleByCode(node.Item->ItemCode);
-  return nullptr;
+int TRuleSetup::NodeOfName(const std::string& itemName) const {
+  for (size_t i = 0; i < tree_.size(); ++i)
+    if (tree_[i].ItemName == itemName) return static_cast<int>(i);
+  return kRoot;
 }
 
-const TReCheckItemRecord* TRuleSetup::SelectRule(const std::string& itemName) {
-  TReCheckItemRecord* rule = RuleOfNode(itemName);
+int TRuleSetup::NodeOfRule(int ruleId) const {
+  for (size_t i = 0; i < tree_.size(); ++i)
+    if (tree_[i].RuleID == ruleId) return static_cast<int>(i);
+  return kRoot;
+}
+
+TReCheckItemRecord* TRuleSetup::RuleOfNode(int node) const {
+  if (node < 0 || node >= static_cast<int>(tree_.size())) return nullptr;
+  return set_.FindRuleByID(tree_[static_cast<size_t>(node)].RuleID);
+}
+
+const TReCheckItemRecord* TRuleSetup::SelectRule(int node) {
+  TReCheckItemRecord* rule = RuleOfNode(node);
   if (rule) CheckItemsOf(rule->CheckItemNames);
   return rule;
 }
@@ -93,7 +116,7 @@ std::string TRuleSetup::CheckDialog(const std::string& itemName, std::string_vie
                                     int& pri) {
   if (itemName.empty()) return kNoItemName;
   try {
-    pri = PriorityOf(priText);
+    pri = TRuleSetup::PriorityOf(priText);
   } catch (const EConvertError& e) {
     return e.Message();
   }
@@ -123,17 +146,24 @@ TRuleOutcome TRuleSetup::AddRule(const std::string& itemName, const std::string&
     if (!rule.IsCodesUnique(rule.reCheckItemcodes)) return {false, kDuplicateRule};
     rule.Insert(false);
     FillRuleTree();
+    // The new row's ID is not read back; its code list is unique among the rules.
+    for (size_t i = 0; i < tree_.size(); ++i) {
+      const TReCheckItemRecord* stored = set_.FindRuleByID(tree_[i].RuleID);
+      if (stored && stored->reCheckItemcodes == rule.reCheckItemcodes)
+        outcome.node = static_cast<int>(i);
+    }
   } catch (const Exception& e) {
     return {false, e.Message()};
   }
-  return {true, {}};
+  outcome.ok = true;
+  return outcome;
 }
 
-TRuleOutcome TRuleSetup::EditRule(const std::string& selectedItemName,
-                                  const std::string& itemName, const std::string& processName,
-                                  std::string_view priText) {
-  TReCheckItemRecord* rule = RuleOfNode(selectedItemName);
+TRuleOutcome TRuleSetup::EditRule(int node, const std::string& itemName,
+                                  const std::string& processName, std::string_view priText) {
+  TReCheckItemRecord* rule = RuleOfNode(node);
   if (!rule) return {};
+  const std::string selectedItemName = tree_[static_cast<size_t>(node)].ItemName;
   int pri = 0;
   if (std::string refusal = CheckDialog(itemName, priText, pri); !refusal.empty())
     return {false, refusal};
@@ -142,20 +172,32 @@ TRuleOutcome TRuleSetup::EditRule(const std::string& selectedItemName,
   TRuleOutcome outcome;
   TBaseItem* item = ItemOfName(itemName, outcome);
   if (!item) return outcome;
+  const std::string oldProcess = rule->ProcessName, oldCodes = rule->reCheckItemcodes;
+  const int oldPri = rule->PRI, id = rule->ID;
   try {
     rule->ProcessName = processName;
     rule->reCheckItemcodes = item->ItemCode + ";";
     rule->PRI = pri;
     rule->Update(false);
+  } catch (const Exception& e) {
+    // The row is unchanged, so the rule shown stays as it was too.
+    rule->ProcessName = oldProcess;
+    rule->reCheckItemcodes = oldCodes;
+    rule->PRI = oldPri;
+    return {false, e.Message()};
+  }
+  try {
     FillRuleTree();  // frees `rule`
+    outcome.node = NodeOfRule(id);
   } catch (const Exception& e) {
     return {false, e.Message()};
   }
-  return {true, {}};
+  outcome.ok = true;
+  return outcome;
 }
 
-TRuleOutcome TRuleSetup::DeleteRule(const std::string& itemName) {
-  TReCheckItemRecord* rule = RuleOfNode(itemName);
+TRuleOutcome TRuleSetup::DeleteRule(int node) {
+  TReCheckItemRecord* rule = RuleOfNode(node);
   if (!rule) return {};
   try {
     rule->SetWhere(Format("ID = %d", rule->ID));
@@ -167,17 +209,30 @@ TRuleOutcome TRuleSetup::DeleteRule(const std::string& itemName) {
   return {true, {}};
 }
 
-TRuleOutcome TRuleSetup::SaveItems(const std::string& itemName, const std::string& codes) {
-  TReCheckItemRecord* rule = RuleOfNode(itemName);
+TRuleOutcome TRuleSetup::SaveItems(int node) {
+  TReCheckItemRecord* rule = RuleOfNode(node);
   if (!rule) return {};
-  CheckItemsOf(codes);
+  const std::string oldItems = rule->CheckItemNames;
   try {
     rule->CheckItemNames = CheckedItemCodes();
     if (rule->Update(false) != 0) return {false, {}};
   } catch (const Exception& e) {
+    rule->CheckItemNames = oldItems;  // not stored, so not shown as stored either
     return {false, e.Message()};
   }
   return {true, kSaved};
+}
+
+TRuleOutcome TRuleSetup::SaveCodes(int node, const std::vector<std::string>& codes) {
+  if (!RuleOfNode(node)) return {};
+  std::vector<bool> ticks(items_.size(), false);
+  for (const std::string& code : codes) {
+    const int entry = EntryOfCode(code);
+    if (entry < 0) return {false, Format("项目[%s]不在对应不合格项目中，不能保存!", code)};
+    ticks[static_cast<size_t>(entry)] = true;
+  }
+  ticks_ = std::move(ticks);
+  return SaveItems(node);
 }
 
 }  // namespace korva

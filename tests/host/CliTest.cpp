@@ -2,14 +2,25 @@
 // database is checked afterwards with the sqlite3 API.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "db/DBConnPool.h"
+#include "db/DBConnection.h"
+#include "db/SqliteEngine.h"
 #include "host/DemoDatabase.h"
+#include "persist/DBObjectList.h"
+#include "plugin/SingleComm.h"
+#include "recheck/ReCheckSession.h"
 #include "support/SqliteFile.h"
 #include "support/TempDir.h"
 
@@ -52,6 +63,7 @@ class CliTest : public ::testing::Test {
     return r;
   }
   std::string Q(const std::string& sql) const { return test::QueryText(db_, sql); }
+  void Exec(const std::string& sql) const { test::MakeSqliteFile(db_, sql); }
   static std::string LastLine(const std::string& out) {
     std::string s = out;
     while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -73,7 +85,7 @@ class CliTest : public ::testing::Test {
   static test::TempDir* demo_;
   test::TempDir dir_;
   std::string db_;
-  mutable int counter_ = 0;
+  mutable std::atomic<int> counter_{0};
 };
 
 test::TempDir* CliTest::demo_ = nullptr;
@@ -225,6 +237,135 @@ TEST_F(CliTest, TwoRegistrationsAtOnceGetTwoBarCodes) {
   EXPECT_NE(LastLine(a.out), LastLine(b.out));
 }
 
+TEST_F(CliTest, EightWorkstationsRegisteringOneExamineeMakeOneVisit) {
+  const std::string first = Waiting().at(0);
+  std::vector<Result> results(8);
+  std::vector<std::thread> threads;
+  for (Result& r : results) threads.emplace_back([&r, &first, this] { r = Run("register " + first); });
+  for (std::thread& t : threads) t.join();
+  int registered = 0;
+  for (const Result& r : results) {
+    if (r.code == 0) {
+      ++registered;
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.err.find("已经进行过复检登记。"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(registered, 1);
+  const std::string visits = " from TJPersonRecs where FirstBarID = '" + first + "'";
+  EXPECT_EQ(Q("select count(*)" + visits), "1");
+  // the one visit is whole: results, charges and photo
+  const std::string bar = Q("select BarID" + visits);
+  EXPECT_NE(Q("select count(*) from TJCheckResults where BarID = '" + bar + "'"), "0");
+  EXPECT_EQ(Q("select count(*) from TJPhoto where BarID = '" + bar + "'"), "1");
+  EXPECT_EQ(Q("select count(*) from TJCheckResults where BarID not in (select BarID from "
+              "TJPersonRecs)"),
+            "0");
+}
+
+// The search blocks inside its read until told to go on.
+struct TSearchGate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool reading = false, release = false;
+
+  static void Wait(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto* gate = static_cast<TSearchGate*>(sqlite3_user_data(ctx));
+    std::unique_lock<std::mutex> lock(gate->m);
+    gate->reading = true;
+    gate->cv.notify_all();
+    gate->cv.wait(lock, [gate] { return gate->release; });
+    sqlite3_result_int(ctx, 1);
+  }
+};
+
+TEST_F(CliTest, ALongSearchDoesNotHoldUpARegistration) {
+  const std::string first = Waiting().at(0);
+  TDBConnPool* pool = TDBConnPool::GetDBConnPool();
+  pool->InitPoolWith(db_, "", "", "embedded", 0, 4);
+  TSingleComm::Instance().SetPool(pool);
+  TSearchGate gate;
+  int found = -1;
+  // A search on this workstation, through the library, whose read goes on until the
+  // registration on the other workstation has finished.
+  std::thread search([&] {
+    TIntfPtr<IDBConnection> bound = pool->AcquireConnection(CurrentThreadID());
+    auto* connection = static_cast<TDBConnection*>(bound.Get());
+    auto* engine = static_cast<SqliteEngine*>(connection->Engine());
+    sqlite3_create_function(engine->Handle(), "korva_gate", 0, SQLITE_UTF8, &gate,
+                            &TSearchGate::Wait, nullptr, nullptr);
+    TReCheckSession session;
+    TDBObjectList list;
+    session.Search("korva_gate() = 1", list);
+    found = list.Count();
+  });
+  {
+    std::unique_lock<std::mutex> lock(gate.m);
+    gate.cv.wait(lock, [&] { return gate.reading; });
+  }
+  // The search is reading now: the registration must go through to the end.
+  Result r = Run("register " + first);
+  {
+    std::lock_guard<std::mutex> lock(gate.m);
+    gate.release = true;
+  }
+  gate.cv.notify_all();
+  search.join();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Q("select count(*) from TJPersonRecs where FirstBarID = '" + first + "'"), "1");
+  EXPECT_GT(found, 0);
+  delete TSingleComm::AccessInstance(0);
+  TDBConnPool::ReleaseInstance();
+}
+
+TEST_F(CliTest, AnUndecodablePhotoNeitherHidesTheExamineeNorStopsPrintingOrCopying) {
+  const std::string first = Waiting().at(0);
+  Exec("insert or replace into TJPhoto (BarID, Operator, Photo) values ('" + first +
+       "', '摄影员', X'FFD8FFE000104A4649460001')");
+  Result show = Run("show " + first);
+  ASSERT_EQ(show.code, 0) << show.err;
+  EXPECT_NE(show.out.find("照片：无"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("== 初检 " + first), std::string::npos) << show.out;
+  EXPECT_NE(show.err.find("照片无法显示"), std::string::npos) << show.err;
+  EXPECT_NE(show.err.find(first), std::string::npos) << show.err;
+
+  Result print = Run("print " + first + " --out " + dir_.File("form.pdf"));
+  ASSERT_EQ(print.code, 0) << print.err;
+  EXPECT_NE(print.err.find("登记表将不带照片打印"), std::string::npos) << print.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("form.pdf")));
+
+  Result r = Run("register " + first);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("照片"), std::string::npos) << r.err;
+  EXPECT_EQ(Q("select hex(Photo) from TJPhoto where BarID = '" + LastLine(r.out) + "'"),
+            "FFD8FFE000104A4649460001");
+}
+
+TEST_F(CliTest, TheBillOfTheDemoCatalogueCountsEachItemOnce) {
+  // 000064 and 000153 exclude each other; the proposal holds the one, the user adds
+  // the other and a check set holding two of the proposed items.
+  for (const std::string& first : Waiting()) {
+    const std::string proposed = Run("propose " + first).out;
+    if (proposed.find("000153") == std::string::npos) continue;
+    Result r = Run("register " + first + " --add 000064 --add " + Q("select ItemCode from TJItem "
+                                                                     "where ItemName = "
+                                                                     "'肝功能简查套餐'"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string bar = LastLine(r.out);
+    EXPECT_NE(r.err.find("已去掉肝功能(000064)"), std::string::npos) << r.err;
+    EXPECT_EQ(Q("select count(*) from TJCheckResults where BarID = '" + bar +
+                "' and ItemCode = '000153'"),
+              "1");
+    EXPECT_EQ(Q("select printf('%.2f', sum(Rm)) from TJCharge where BarID = '" + bar + "'"),
+              Q("select printf('%.2f', sum(UnitPrice)) from TJItem where ItemCode in (select "
+                "ItemCode from TJCheckResults where BarID = '" +
+                bar + "')"));
+    return;
+  }
+  GTEST_SKIP() << "no examinee of the demo database is proposed 000153";
+}
+
 TEST_F(CliTest, PrintsTheFormAsPdf) {
   const std::string bar = Waiting().at(0);
   const std::string pdf = dir_.File("form.pdf");
@@ -316,6 +457,15 @@ TEST_F(CliTest, RuleSetup) {
   const std::string single =
       Q("select ItemCode from TJItem where ItemType = 0 and "
         "IsHaveExamProcess = 1 order by ItemCode limit 1");
+  // a code the tick list does not offer (here the combined item itself) is refused
+  // by name, and nothing is stored
+  Result combined = Run("rules set-items " + item + " " + single + " " + code);
+  EXPECT_EQ(combined.code, 1);
+  EXPECT_NE(combined.err.find("[" + code + "]"), std::string::npos) << combined.err;
+  EXPECT_EQ(combined.out.find("保存成功!"), std::string::npos);
+  EXPECT_EQ(
+      Q("select CheckItemNames from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
+      "");
   Result saved = Run("rules set-items " + item + " " + single);
   ASSERT_EQ(saved.code, 0) << saved.err;
   EXPECT_NE(saved.out.find("保存成功!"), std::string::npos);
@@ -329,6 +479,52 @@ TEST_F(CliTest, RuleSetup) {
   EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where reCheckItemcodes = '" + code + ";'"),
             "0");
   EXPECT_EQ(Run("rules delete " + item).code, 1);
+}
+
+// A rule of an item gone from the catalogue stops no rules command: it is listed by
+// its code, warned about once, and can be deleted.
+TEST_F(CliTest, RuleOfAnUnknownItem) {
+  test::MakeSqliteFile(db_,
+                       "insert into TJReCheckItemRecords (ProcessName, CheckItemNames, "
+                       "reCheckItemcodes, PRI) values ('', '', 'ZZ404;', -1)");
+  Result listed = Run("rules list");
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(listed.out.rfind("ZZ404 (未知项目)\tPRI -1", 0), 0u) << listed.out;
+  EXPECT_GT(std::count(listed.out.begin(), listed.out.end(), '\n'), 1);
+  const std::string warning = "没有项目找到指定的项目[ZZ404]";
+  ASSERT_NE(listed.err.find(warning), std::string::npos) << listed.err;
+  EXPECT_EQ(listed.err.find(warning), listed.err.rfind(warning)) << "warned once";
+
+  const std::string item =
+      Q("select ItemName from TJItem where ItemCode not in "
+        "(select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
+        "from TJReCheckItemRecords) order by ItemCode limit 1");
+  Result added = Run("rules add " + item + " --pri 3");
+  EXPECT_EQ(added.code, 0) << added.err;
+  Result deleted = Run("rules delete ZZ404");
+  EXPECT_EQ(deleted.code, 0) << deleted.err;
+  EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where reCheckItemcodes = 'ZZ404;'"), "0");
+  EXPECT_EQ(Run("rules list").err, "");
+}
+
+// Two rules of one item: --id reaches the second.
+TEST_F(CliTest, RulesOfTheSameItemByID) {
+  const std::string code =
+      Q("select substr(reCheckItemcodes, 1, instr(reCheckItemcodes, ';') - 1) "
+        "from TJReCheckItemRecords order by PRI, ID limit 1");
+  const std::string item = Q("select ItemName from TJItem where ItemCode = '" + code + "'");
+  test::MakeSqliteFile(db_,
+                       "insert into TJReCheckItemRecords (ProcessName, CheckItemNames, "
+                       "reCheckItemcodes, PRI) values ('second', '', '" +
+                           code + ";', 999)");
+  const std::string id = Q("select max(ID) from TJReCheckItemRecords");
+  const int before = std::stoi(Q("select count(*) from TJReCheckItemRecords"));
+  Result edited = Run("rules edit " + item + " --id " + id + " --pri 998");
+  ASSERT_EQ(edited.code, 0) << edited.err;
+  EXPECT_EQ(Q("select PRI from TJReCheckItemRecords where ID = " + id), "998");
+  EXPECT_EQ(Run("rules delete " + item + " --id " + id).code, 0);
+  EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where ID = " + id), "0");
+  EXPECT_EQ(std::stoi(Q("select count(*) from TJReCheckItemRecords")), before - 1);
 }
 
 }  // namespace

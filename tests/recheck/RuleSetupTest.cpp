@@ -8,8 +8,6 @@
 //   000003 肝功能  single, exam step
 //   000005 胸片    single, exam step
 //   000001 血常规  single, exam step
-#include "recheck/RuleSetup.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +18,7 @@
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "recheck/ReItemSet.h"
+#include "recheck/RuleSetup.h"
 #include "support/SchemaDb.h"
 
 namespace korva {
@@ -53,10 +52,10 @@ class RuleSetupTest : public test::SchemaDbTest {
 
   void AddItem(int id, const std::string& code, const std::string& name, int type, bool exam,
                const std::string& items = "") {
-    Exec(FormatSQL(
-        "insert into TJItem (ItemID, ItemCode, ItemName, ItemType, ItemsString, "
-        "IsHaveExamProcess) values (%d, '%s', '%s', %d, '%s', %d)",
-        id, code, name, type, items, exam ? 1 : 0));
+    Exec(
+        FormatSQL("insert into TJItem (ItemID, ItemCode, ItemName, ItemType, ItemsString, "
+                  "IsHaveExamProcess) values (%d, '%s', '%s', %d, '%s', %d)",
+                  id, code, name, type, items, exam ? 1 : 0));
   }
   void AddRule(int id, const std::string& codes, int pri, const std::string& items = "",
                const std::string& process = "") {
@@ -67,10 +66,11 @@ class RuleSetupTest : public test::SchemaDbTest {
   }
   // One column of the rule row with that ID.
   std::string RuleColumn(int id, const std::string& column) {
-    return Query("select " + column + " from TJReCheckItemRecords where ID = " +
-                 std::to_string(id));
+    return Query("select " + column +
+                 " from TJReCheckItemRecords where ID = " + std::to_string(id));
   }
 
+  int Node(const std::string& name) const { return setup_->NodeOfName(name); }
   Names TreeNames() const {
     Names names;
     for (const TRuleNode& node : setup_->RuleTree()) names.push_back(node.ItemName);
@@ -120,20 +120,68 @@ TEST_F(RuleSetupTest, FirstCodeIsTheTextBeforeTheFirstSeparator) {
   EXPECT_EQ(TRuleSetup::FirstCode(""), "");
 }
 
-TEST_F(RuleSetupTest, UnknownFirstCodeRaisesTheItemNotFoundErrorAndKeepsEarlierNodes) {
+TEST_F(RuleSetupTest, UnknownFirstCodeIsANodeNamedByItsCodeAndWarnedOnce) {
   AddRule(1, "000001;", 1);
-  AddRule(2, "000099;000001;", 2);
+  AddRule(2, "000099;000001;", 2, "000002;");
   AddRule(3, "000004;", 3);
-  try {
-    setup_->Show();
-    ADD_FAILURE() << "no error raised";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "在项目加载过程中，没有项目找到指定的项目[000099]，请校对项目的设置，"
-              "是否存在所包含项目没有定义的现象。");
-  }
-  EXPECT_EQ(TreeNames(), (Names{"血常规"}));
-  EXPECT_TRUE(setup_->ItemList().empty()) << "the tick list is filled after the tree only";
+  AddRule(4, "X98;", 4);
+  setup_->Show();
+  EXPECT_EQ(TreeNames(), (Names{"血常规", "000099", "心电图", "X98"}));
+  const TRuleNode& unknown = setup_->RuleTree()[1];
+  EXPECT_TRUE(unknown.Unknown);
+  EXPECT_EQ(unknown.Item, nullptr);
+  EXPECT_EQ(unknown.RuleID, 2);
+  EXPECT_FALSE(setup_->RuleTree()[2].Unknown);
+  EXPECT_EQ(setup_->TreeWarning(),
+            "在项目加载过程中，没有项目找到指定的项目[000099]，请校对项目的设置，"
+            "是否存在所包含项目没有定义的现象。\n"
+            "在项目加载过程中，没有项目找到指定的项目[X98]，请校对项目的设置，"
+            "是否存在所包含项目没有定义的现象。");
+  EXPECT_EQ(setup_->ItemList().size(), 6u) << "the tick list is filled all the same";
+
+  // the stale rule shows its ticks and can be deleted; the warning goes with it
+  ASSERT_NE(setup_->SelectRule(1), nullptr);
+  EXPECT_EQ(TickedCodes(), (Names{"000002"}));
+  // its name is no catalogue item, so a change is refused naming it
+  const TRuleOutcome edit = setup_->EditRule(1, "000099", "", "5");
+  EXPECT_FALSE(edit.ok);
+  EXPECT_NE(edit.message.find("000099"), std::string::npos) << edit.message;
+  EXPECT_EQ(RuleColumn(2, "PRI"), "2");
+  EXPECT_TRUE(setup_->DeleteRule(1).ok);
+  EXPECT_EQ(Count("TJReCheckItemRecords", "ID = 2"), 0);
+  EXPECT_EQ(TreeNames(), (Names{"血常规", "心电图", "X98"}));
+  EXPECT_EQ(setup_->TreeWarning(),
+            "在项目加载过程中，没有项目找到指定的项目[X98]，请校对项目的设置，"
+            "是否存在所包含项目没有定义的现象。");
+}
+
+TEST_F(RuleSetupTest, EveryNodeReachesItsOwnRuleAlsoWhenRulesShareAnItem) {
+  // two rules for 血常规, and 000001 is also inside the longer code of rule 3
+  AddRule(1, "000001;", 1, "000002;", "first");
+  AddRule(2, "000001;", 2, "000004;", "second");
+  AddRule(3, "000004;000001;", 3, "000003;");
+  setup_->Show();
+  EXPECT_EQ(TreeNames(), (Names{"血常规", "血常规", "心电图"}));
+  EXPECT_EQ(setup_->SelectRule(2)->ID, 3);
+  EXPECT_EQ(setup_->SelectRule(1)->ProcessName, "second");
+  EXPECT_EQ(TickedCodes(), (Names{"000004"}));
+
+  setup_->SetTick(0, true);  // 尿常规
+  EXPECT_TRUE(setup_->SaveItems(1).ok);
+  EXPECT_EQ(RuleColumn(2, "CheckItemNames"), "000002;000004;");
+  EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "000002;");
+
+  const TRuleOutcome edit = setup_->EditRule(1, "血常规", "changed", "7");
+  ASSERT_TRUE(edit.ok) << edit.message;
+  EXPECT_EQ(RuleColumn(2, "PRI"), "7");
+  EXPECT_EQ(RuleColumn(1, "ProcessName"), "first");
+  EXPECT_EQ(TreeNames(), (Names{"血常规", "心电图", "血常规"}));
+  EXPECT_EQ(edit.node, 2) << "the changed rule is found again after the rebuild";
+
+  EXPECT_TRUE(setup_->DeleteRule(2).ok);
+  EXPECT_EQ(Count("TJReCheckItemRecords", "ID = 2"), 0);
+  EXPECT_EQ(Count("TJReCheckItemRecords"), 2);
+  EXPECT_EQ(TreeNames(), (Names{"血常规", "心电图"}));
 }
 
 TEST_F(RuleSetupTest, ResolveItemAndFindItemByName) {
@@ -187,15 +235,15 @@ TEST_F(RuleSetupTest, SelectingARuleNodeTicksItsItems) {
   AddRule(1, "000001;", 4, "000003;000005;", "blood");
   AddRule(2, "000004;", 2, "000002;");
   setup_->Show();
-  const TReCheckItemRecord* rule = setup_->SelectRule("血常规");
+  const TReCheckItemRecord* rule = setup_->SelectRule(Node("血常规"));
   ASSERT_NE(rule, nullptr);
   EXPECT_EQ(rule->ProcessName, "blood");
   EXPECT_EQ(rule->PRI, 4);
   EXPECT_EQ(TickedCodes(), (Names{"000003", "000005"}));
 
   // the root (or nothing) leaves the ticks as they are
-  EXPECT_EQ(setup_->SelectRule(""), nullptr);
-  EXPECT_EQ(setup_->SelectRule("尿常规"), nullptr);
+  EXPECT_EQ(setup_->SelectRule(Node("")), nullptr);
+  EXPECT_EQ(setup_->SelectRule(Node("尿常规")), nullptr);
   EXPECT_EQ(TickedCodes(), (Names{"000003", "000005"}));
 }
 
@@ -205,6 +253,7 @@ TEST_F(RuleSetupTest, AddRuleStoresANewRuleAndRebuildsTheTree) {
   const TRuleOutcome outcome = setup_->AddRule("心电图", "", "2");
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.message, "");
+  EXPECT_EQ(outcome.node, 0) << "the new rule's node, to select it";
   ASSERT_EQ(Count("TJReCheckItemRecords"), 2);
   const std::string id = Query("select ID from TJReCheckItemRecords where ID <> 1");
   const int newId = std::stoi(id);
@@ -216,8 +265,7 @@ TEST_F(RuleSetupTest, AddRuleStoresANewRuleAndRebuildsTheTree) {
 
   // an empty priority is 0; the name may be of any item type
   EXPECT_TRUE(setup_->AddRule("血液组合", "p", "").ok);
-  EXPECT_EQ(Query("select PRI from TJReCheckItemRecords where reCheckItemcodes = '000010;'"),
-            "0");
+  EXPECT_EQ(Query("select PRI from TJReCheckItemRecords where reCheckItemcodes = '000010;'"), "0");
   EXPECT_EQ(
       Query("select ProcessName from TJReCheckItemRecords where reCheckItemcodes = '000010;'"),
       "p");
@@ -269,7 +317,7 @@ TEST_F(RuleSetupTest, EditRuleChangesProcessAndPriorityOfTheSelectedRuleOnly) {
   AddRule(2, "000004;", 6, "000002;", "other");
   AddRule(3, "000001;", 9);  // same codes: only the selected rule's row changes
   setup_->Show();
-  const TRuleOutcome outcome = setup_->EditRule("血常规", "血常规", "new", "8");
+  const TRuleOutcome outcome = setup_->EditRule(Node("血常规"), "血常规", "new", "8");
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.message, "");
   EXPECT_EQ(RuleColumn(1, "ProcessName"), "new");
@@ -285,13 +333,13 @@ TEST_F(RuleSetupTest, EditRuleChangesProcessAndPriorityOfTheSelectedRuleOnly) {
 TEST_F(RuleSetupTest, EditRuleRefusalsChangeNothing) {
   AddRule(1, "000001;", 5, "", "old");
   setup_->Show();
-  const TRuleOutcome root = setup_->EditRule("", "血常规", "x", "1");
+  const TRuleOutcome root = setup_->EditRule(Node(""), "血常规", "x", "1");
   EXPECT_FALSE(root.ok);
   EXPECT_EQ(root.message, "");
-  EXPECT_EQ(setup_->EditRule("血常规", "", "x", "1").message, "请选择项目名称!");
-  EXPECT_EQ(setup_->EditRule("血常规", "血常规", "x", "z").message,
+  EXPECT_EQ(setup_->EditRule(Node("血常规"), "", "x", "1").message, "请选择项目名称!");
+  EXPECT_EQ(setup_->EditRule(Node("血常规"), "血常规", "x", "z").message,
             "'z' is not a valid integer value");
-  const TRuleOutcome otherItem = setup_->EditRule("血常规", "心电图", "x", "1");
+  const TRuleOutcome otherItem = setup_->EditRule(Node("血常规"), "心电图", "x", "1");
   EXPECT_FALSE(otherItem.ok);
   EXPECT_FALSE(otherItem.message.empty());
   EXPECT_EQ(RuleColumn(1, "ProcessName"), "old");
@@ -304,10 +352,10 @@ TEST_F(RuleSetupTest, DeleteRuleRemovesTheSelectedRuleOnly) {
   AddRule(2, "000004;", 2);
   AddRule(3, "000003;", 3);
   setup_->Show();
-  EXPECT_FALSE(setup_->DeleteRule("").ok);  // the root: nothing happens
+  EXPECT_FALSE(setup_->DeleteRule(Node("")).ok);  // the root: nothing happens
   EXPECT_EQ(Count("TJReCheckItemRecords"), 3);
 
-  const TRuleOutcome outcome = setup_->DeleteRule("心电图");
+  const TRuleOutcome outcome = setup_->DeleteRule(Node("心电图"));
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.message, "");
   EXPECT_EQ(Count("TJReCheckItemRecords"), 2);
@@ -315,14 +363,16 @@ TEST_F(RuleSetupTest, DeleteRuleRemovesTheSelectedRuleOnly) {
   EXPECT_EQ(TreeNames(), (Names{"血常规", "肝功能"}));
 }
 
-TEST_F(RuleSetupTest, SaveItemsStoresTheTickedCodesInListOrder) {
+TEST_F(RuleSetupTest, SaveItemsStoresExactlyTheTickedEntriesInListOrder) {
   AddRule(1, "000001;", 1, "000006;000002;", "keep");
   AddRule(2, "000004;", 2, "000005;");
   setup_->Show();
-  ASSERT_NE(setup_->SelectRule("血常规"), nullptr);
+  ASSERT_NE(setup_->SelectRule(Node("血常规")), nullptr);
   EXPECT_EQ(TickedCodes(), (Names{"000002"}));  // 000006 has no exam step: no tick
 
-  const TRuleOutcome outcome = setup_->SaveItems("血常规", "000001;000006;e07;000002;");
+  setup_->SetTick(2, true);  // E07
+  setup_->SetTick(5, true);  // 000001
+  const TRuleOutcome outcome = setup_->SaveItems(Node("血常规"));
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.message, "保存成功!");
   EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "000002;E07;000001;");
@@ -330,14 +380,16 @@ TEST_F(RuleSetupTest, SaveItemsStoresTheTickedCodesInListOrder) {
   EXPECT_EQ(RuleColumn(2, "CheckItemNames"), "000005;");
 
   // the saved ticks show again when the node is selected later
-  setup_->SelectRule("心电图");
-  setup_->SelectRule("血常规");
+  setup_->SelectRule(Node("心电图"));
+  setup_->SelectRule(Node("血常规"));
   EXPECT_EQ(TickedCodes(), (Names{"000002", "E07", "000001"}));
 
   // nothing ticked stores an empty list; the root saves nothing
-  EXPECT_TRUE(setup_->SaveItems("血常规", "").ok);
+  for (int i = 0; i < 6; ++i) setup_->SetTick(i, false);
+  EXPECT_TRUE(setup_->SaveItems(Node("血常规")).ok);
   EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "");
-  const TRuleOutcome root = setup_->SaveItems("", "000002;");
+  setup_->SetTick(0, true);
+  const TRuleOutcome root = setup_->SaveItems(TRuleSetup::kRoot);
   EXPECT_FALSE(root.ok);
   EXPECT_EQ(root.message, "");
   EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "");
@@ -346,29 +398,75 @@ TEST_F(RuleSetupTest, SaveItemsStoresTheTickedCodesInListOrder) {
 TEST_F(RuleSetupTest, SavedTicksDropCodesOfItemsWithoutAnExamStep) {
   AddRule(1, "000004;", 1, "000006;000010;000003;");
   setup_->Show();
-  setup_->SelectRule("心电图");
-  EXPECT_EQ(setup_->SaveItems("心电图", setup_->CheckedItemCodes()).message, "保存成功!");
+  setup_->SelectRule(Node("心电图"));
+  EXPECT_EQ(setup_->SaveItems(Node("心电图")).message, "保存成功!");
   EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "000003;");
+}
+
+// A code inside a longer code is a different item: neither the ticks shown nor the
+// codes saved may be found by text containment.
+TEST_F(RuleSetupTest, TicksMatchWholeCodesOnly) {
+  AddItem(46, "000046", "血脂", 0, true);
+  AddItem(41, "00004", "血糖", 0, true);
+  AddRule(1, "000001;", 1, "000046;");
+  setup_->Show();
+  setup_->SelectRule(Node("血常规"));
+  EXPECT_EQ(TickedCodes(), (Names{"000046"}));
+  EXPECT_TRUE(setup_->SaveItems(Node("血常规")).ok);
+  EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "000046;");
+  EXPECT_TRUE(setup_->SaveCodes(Node("血常规"), {"000046"}).ok);
+  EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "000046;");
+}
+
+TEST_F(RuleSetupTest, SaveCodesTicksTheGivenCodesOrRefusesOneTheListDoesNotOffer) {
+  AddRule(1, "000001;", 1, "000002;");
+  setup_->Show();
+  const int node = Node("血常规");
+  const TRuleOutcome saved = setup_->SaveCodes(node, {"000001", "e07"});
+  EXPECT_TRUE(saved.ok) << saved.message;
+  EXPECT_EQ(saved.message, "保存成功!");
+  EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "E07;000001;");
+
+  struct Refused {
+    const char* code;
+    const char* why;
+  };
+  for (const Refused& c :
+       {Refused{"000010", "a combined item"}, Refused{"000006", "no exam step"},
+        Refused{"000099", "not in the catalogue"}, Refused{"0000", "part of a code"}}) {
+    const TRuleOutcome refused = setup_->SaveCodes(node, {"000002", c.code});
+    EXPECT_FALSE(refused.ok) << c.why;
+    EXPECT_NE(refused.message.find(c.code), std::string::npos) << refused.message;
+    EXPECT_EQ(RuleColumn(1, "CheckItemNames"), "E07;000001;") << c.why;
+    EXPECT_EQ(setup_->CheckedItemCodes(), "E07;000001;") << c.why;
+  }
+  EXPECT_EQ(setup_->SaveCodes(TRuleSetup::kRoot, {"000002"}).message, "");
 }
 
 TEST_F(RuleSetupTest, DatabaseFailuresComeBackWithTheRuleMessagesAndKeepTheTree) {
   AddRule(1, "000001;", 1);
   AddRule(2, "000004;", 2);
   setup_->Show();
-  Exec("create trigger NoUpdate before update on TJReCheckItemRecords "
-       "begin select raise(abort, 'refused'); end;"
-       "create trigger NoInsert before insert on TJReCheckItemRecords "
-       "begin select raise(abort, 'refused'); end;");
+  Exec(
+      "create trigger NoUpdate before update on TJReCheckItemRecords "
+      "begin select raise(abort, 'refused'); end;"
+      "create trigger NoInsert before insert on TJReCheckItemRecords "
+      "begin select raise(abort, 'refused'); end;");
 
-  const TRuleOutcome save = setup_->SaveItems("血常规", "000002;");
+  setup_->SelectRule(Node("血常规"));
+  setup_->SetTick(0, true);
+  const TRuleOutcome save = setup_->SaveItems(Node("血常规"));
   EXPECT_FALSE(save.ok);
   EXPECT_EQ(save.message.rfind("更新数据表时出现错误!", 0), 0u) << save.message;
+  setup_->SelectRule(Node("血常规"));
+  EXPECT_TRUE(TickedCodes().empty()) << "what was not stored is not shown as stored";
 
   Exec("delete from TJReCheckItemRecords where ID = 2");  // visible only after a rebuild
-  const TRuleOutcome edit = setup_->EditRule("血常规", "血常规", "x", "7");
+  const TRuleOutcome edit = setup_->EditRule(Node("血常规"), "血常规", "x", "7");
   EXPECT_FALSE(edit.ok);
   EXPECT_EQ(edit.message.rfind("更新数据表时出现错误!", 0), 0u) << edit.message;
   EXPECT_EQ(TreeNames(), (Names{"血常规", "心电图"}));
+  EXPECT_EQ(setup_->SelectRule(Node("血常规"))->PRI, 1);
 
   const TRuleOutcome add = setup_->AddRule("肝功能", "", "3");
   EXPECT_FALSE(add.ok);
