@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "catalogue/Item.h"
@@ -214,6 +215,36 @@ TEST_F(FrmReCheckItemTest, TheContractComesFromTheSearch) {
     EXPECT_EQ(box->text().toStdString(), expected);
     EXPECT_EQ(dialog_->GetContractCode(), expected);
   }
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// A catalogue that cannot be read opens no picker: the user is told, and the
+// dialog goes on with the selection as it was.
+TEST_F(FrmReCheckItemTest, APickerThatCannotReadTheCatalogueIsToldAndChangesNothing) {
+  ASSERT_FALSE(test::ProposeFor(*session_, [](TItem& p) { return p.MemberCount() >= 1; }).empty());
+  Open();
+  const std::vector<std::string> before = Lines();
+  test::MakeSqliteFile(path_, "alter table TJItem rename to TJItemGone");
+  // Should a picker open all the same, it is closed at once (and the test fails).
+  auto opened = std::make_shared<bool>(false);
+  QTimer::singleShot(0, dialog_.get(), [opened] {
+    if (auto* picker = qobject_cast<TfrmSelItem*>(QApplication::activeModalWidget())) {
+      *opened = true;
+      picker->reject();
+    }
+  });
+  QTest::mouseClick(dialog_->findChild<QAbstractButton*>("btnSelectItem"), Qt::LeftButton);
+  EXPECT_FALSE(*opened);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, "warning");
+  EXPECT_NE(boxes_.Last().find("TJItem"), std::string::npos) << boxes_.Last();
+  EXPECT_EQ(Lines(), before);
+  EXPECT_EQ(Names(Proposal()), before);
 }
 
 }  // namespace
