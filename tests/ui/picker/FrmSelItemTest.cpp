@@ -228,3 +228,33 @@ TEST_F(FrmSelItemTest, TwoRegistrationsOneAfterTheOther) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// Entries are found by name: of two catalogue items with the same name, only the
+// first entry is ticked.
+TEST_F(FrmSelItemTest, OfTwoItemsWithOneNameOnlyTheFirstIsTicked) {
+  std::string name;
+  ASSERT_FALSE(test::ProposeFor(*session_, [&](TItem& p) {
+                 for (const TBaseItem* m : p.Members())
+                   if (m->ItemType == 1) name = m->ItemName;
+                 return !name.empty();
+               }).empty());
+  test::MakeSqliteFile(path_,
+                       "insert into TJItem (ItemID, ItemCode, ItemName, ItemType, "
+                       "ItemsString, IsHaveExamProcess) values (9001, 'Z90001', '" +
+                           name + "', 1, '', 1)");
+  Open();
+  QListView* combined = List("chkCombItems");
+  std::vector<int> rows;
+  for (int row = 0; row < combined->model()->rowCount(); ++row)
+    if (combined->model()->index(row, 0).data().toString().toStdString() == name)
+      rows.push_back(row);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(Ticked(combined, rows[0]));
+  EXPECT_FALSE(Ticked(combined, rows[1]));
+}
+
+}  // namespace
+}  // namespace korva
