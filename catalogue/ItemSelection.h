@@ -2,8 +2,9 @@
 // for one examinee visit. Members are references only; nothing here frees an item.
 // Flags set and members removed here change the objects the selection holds: when
 // those are catalogue objects, for the rest of the process, which is why the
-// engine's selections hold their own copies (TItem::OwnMembers). Walks over a member tree end even when a hand-built tree leads back to
-// an item already on the walk.
+// engine's selections hold their own copies (TItem::OwnMembers). Walks over a
+// member tree end even when a hand-built tree leads back to an item already on the
+// walk.
 #pragma once
 
 #include <string>
