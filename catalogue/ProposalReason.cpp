@@ -29,27 +29,32 @@ std::string OriginText(const TReCheckOrigin& origin) {
          (origin.Value.empty() ? std::string() : "：" + origin.Value) + "）";
 }
 
-std::string HazardText(const THazardOrigin& hazard) {
-  const std::string name = hazard.ItemName.empty() ? hazard.ItemCode : hazard.ItemName;
+std::string FlagText(const THazardOrigin& hazard) {
   const std::string behind = Joined(hazard.Hazards, "、") + "，" + hazard.Career;
   switch (hazard.Flag) {
     case 2:
-      return name + " 职业危害必检（2）：" + behind;
+      return "职业危害必检（2）：" + behind;
     case 1:
-      return name + " 含于职业危害检查项目" +
+      return "含于职业危害检查项目" +
              (hazard.Via.empty() ? std::string() : "［" + Joined(hazard.Via, "、") + "］") +
              "（1）：" + behind;
     default:
-      return name + " 无职业危害要求（0）";
+      return "无职业危害要求（0）";
   }
+}
+
+std::string HazardText(const THazardOrigin& hazard) {
+  return (hazard.ItemName.empty() ? hazard.ItemCode : hazard.ItemName) + " " + FlagText(hazard);
 }
 
 std::string TProposalReason::Summary() const {
   std::vector<std::string> parts;
   for (const TReCheckOrigin& origin : Results)
-    parts.push_back(OriginText(origin) + " " + RuleText(origin));
+    parts.push_back(OriginText(origin) + " → " + RuleText(origin));
+  // The item's own flag needs no name; a check set's members do.
   for (const THazardOrigin& hazard : Hazards)
-    if (hazard.Flag != 0) parts.push_back(HazardText(hazard));
+    if (hazard.Flag != 0)
+      parts.push_back(hazard.ItemCode == ItemCode ? FlagText(hazard) : HazardText(hazard));
   if (parts.empty()) return "系统建议";
   return Joined(parts, "；");
 }

@@ -39,7 +39,8 @@ struct TProposalReason {
   std::vector<TReCheckOrigin> Results;
   std::vector<THazardOrigin> Hazards;  // the item itself when combined, else its combined members
 
-  // One line, for a status line: "血压（初检 150）按复检规则（优先级 1）；职业危害：…".
+  // One line, for a status line: "血压（初检：收缩压 150）→ 复检规则（优先级 1）：血压复查；
+  // 职业危害必检（2）：高温，在岗期间".
   std::string Summary() const;
   // One line per result and per hazard flag, for a tooltip or a terminal.
   std::string Details() const;
@@ -49,7 +50,9 @@ struct TProposalReason {
 std::string VisitLabel(int testID);
 // The text of one result behind an item: "收缩压（初检：150）".
 std::string OriginText(const TReCheckOrigin& origin);
-// The text of one hazard flag: "必检（2）：噪声，在岗期间" and the like.
+// The text of one hazard flag: "电测听 职业危害必检（2）：噪声，在岗期间" and the like.
 std::string HazardText(const THazardOrigin& hazard);
+// The same without the item's name.
+std::string FlagText(const THazardOrigin& hazard);
 
 }  // namespace korva

@@ -43,6 +43,20 @@ class TQuery : public TDBObject {
   }
 };
 
+// The hazard names of a visit ("噪声;苯;") as the list of an "in (...)". Each name
+// becomes a quoted literal of its own, so a name holding a quote stays a value and
+// cannot break the statement.
+std::string HazardListSql(const std::string& hazardNames) {
+  std::string names = hazardNames;
+  if (!names.empty() && names.back() == ';') names.pop_back();
+  std::vector<std::string> parts = SplitList(names, ';');
+  if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
+  std::string hazardList;
+  for (const std::string& name : parts)
+    hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  return hazardList;
+}
+
 }  // namespace
 
 void TNameValueList::Add(const std::string& name, const std::string& value) {
@@ -305,10 +319,7 @@ TFullCheckResult::THazardSources TFullCheckResult::HazardSources(const std::stri
                                                                  const std::string& careerName) {
   THazardSources sources;
   const std::string career = QuotedSql(careerName);
-  std::string hazardList;
-  for (const std::string& name : SplitList(hazardNames, ';'))
-    if (!name.empty()) hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
-  if (hazardList.empty()) return sources;
+  const std::string hazardList = HazardListSql(hazardNames);
   TQuery q;
   q.OpenSQL("select ItemCode, HazardName from TJHazardCheckItem where HazardName in (" +
             hazardList + ") and CareerName = " + career + " order by HazardName");
@@ -330,15 +341,7 @@ TFullCheckResult::THazardSources TFullCheckResult::HazardSources(const std::stri
 
 TNameValueList TFullCheckResult::GetHazardItemFlags(const std::string& hazardNames,
                                                     const std::string& careerName) {
-  // Each hazard name becomes a quoted literal of its own, so a name holding a quote
-  // stays a value and cannot break the statement.
-  std::string names = hazardNames;
-  if (!names.empty() && names.back() == ';') names.pop_back();
-  std::vector<std::string> parts = SplitList(names, ';');
-  if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
-  std::string hazardList;
-  for (const std::string& name : parts)
-    hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  const std::string hazardList = HazardListSql(hazardNames);
   const std::string career = QuotedSql(careerName);
 
   TNameValueList flags;

@@ -139,7 +139,6 @@ class TFullCheckResult {
   // Fills ProposedItems' Reasons, one per member.
   void ExplainProposal(const TOrigins& origins);
 
- private:
   std::unique_ptr<TCheckUpPerson> firstVisit_;
   std::unique_ptr<TDBObjectList> reCheckVisits_;
   std::vector<std::pair<std::string, std::unique_ptr<TCheckResultInput>>> groups_;

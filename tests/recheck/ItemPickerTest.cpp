@@ -249,6 +249,8 @@ TEST_F(ItemPickerTest, TheProposalSaysWhyEachItemIsThere) {
 }
 
 TEST_F(ItemPickerTest, AProposalWithoutRulesOrResultsExplainsWhatItHas) {
+  // A quote in a hazard name is a value, not SQL.
+  Exec("update TJPersonRecs set HazardName = 'O''Neil粉尘;', CareerName = '在''岗'");
   TFullCheckResult engine;
   engine.Load("BarID = 'B1'");  // entered by a re-check visit: the latest is B2 all the same
   TItem& proposal = engine.ProposeReCheckItems();

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "catalogue/Item.h"
 #include "recheck/ItemPicker.h"
@@ -16,6 +17,7 @@
 #include "ui/picker/TickList.h"
 #include "ui/picker/TickListModel.h"
 #include "ui/widgets/FormStyle.h"
+#include "ui/widgets/MessageBoxes.h"
 
 namespace korva {
 namespace {
@@ -94,7 +96,6 @@ TfrmSelItem::TfrmSelItem(QWidget* owner) : QDialog(owner) {
   tsgSelItems_->verticalHeader()->setDefaultSectionSize(19);
   tsgSelItems_->verticalHeader()->setMinimumSectionSize(19);
   tsgSelItems_->verticalHeader()->hide();
-  tsgSelItems_->horizontalHeader()->setStretchLastSection(true);
   tsgSelItems_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tsgSelItems_->setSelectionMode(QAbstractItemView::SingleSelection);
   tsgSelItems_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -180,10 +181,15 @@ void TfrmSelItem::TickChosen() {
 void TfrmSelItem::ClickCheck(TTickList* list, int row, bool ticked) {
   TBaseItem* item = list->Model()->Item(row);
   if (!picker_ || !item) return;
-  if (ticked) {
-    picker_->Tick(*item);
-  } else if (picker_->Untick(*item) == TItemPicker::TPick::kProposedKept) {
-    list->Model()->SetTicked(row, true);  // proposed by the system: it stays
+  // Runs inside Qt's event handling, which an exception must not cross.
+  try {
+    if (ticked) {
+      picker_->Tick(*item);
+    } else if (picker_->Untick(*item) == TItemPicker::TPick::kProposedKept) {
+      list->Model()->SetTicked(row, true);  // proposed by the system: it stays
+    }
+  } catch (const std::exception& e) {
+    TMessageBoxes::Warning(this, e.what());
   }
   FillChosenGrid();
 }

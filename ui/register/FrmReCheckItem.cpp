@@ -10,8 +10,10 @@
 #include <exception>
 
 #include "catalogue/Item.h"
+#include "records/Contract.h"
 #include "ui/picker/FrmSelItem.h"
 #include "ui/register/ReCheckItemListModel.h"
+#include "ui/search/FrmQueryContract.h"
 #include "ui/widgets/FormStyle.h"
 #include "ui/widgets/MessageBoxes.h"
 
@@ -150,6 +152,17 @@ void TfrmReCheckItem::btnSelectItemClick() {
   ShowSelection();
 }
 
-void TfrmReCheckItem::btnedtContractCodeButtonClick() {}
+void TfrmReCheckItem::btnedtContractCodeButtonClick() {
+  try {
+    TfrmQueryContract search(this);
+    // Without a chosen contract the code stays as it was; the box itself is
+    // read-only, so a code can only be replaced, never typed or cleared.
+    if (search.exec() == QDialog::Accepted)
+      if (const TContract* contract = search.SelectedContract())
+        btnedtContractCode_->setText(QString::fromStdString(contract->Code));
+  } catch (const std::exception& e) {
+    TMessageBoxes::Warning(this, e.what());
+  }
+}
 
 }  // namespace korva
