@@ -62,6 +62,14 @@ TEST_F(WorkstationProgramTest, LogsInWithThePasswordFromStandardInput) {
   }
 }
 
+// The plug-in beside the program is the library itself, offering the re-check window.
+TEST_F(WorkstationProgramTest, OpensTheLibrarysReCheckWindow) {
+  const TRun run = Run({"--db", Db(), "--open", "TfrmReCheck", "--user", "admin", "--quit"},
+                       "admin123\n");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "database: " + path_ + "\nclasses: TfrmReCheck\nopen: 复检\n");
+}
+
 TEST_F(WorkstationProgramTest, FailuresAreClearAndAPluginFailureLeavesItRunning) {
   TRun run = Run({"--db", QString::fromStdString(dir_.File("none.db")), "--user", "admin", "--quit"},
                  "admin123\n");

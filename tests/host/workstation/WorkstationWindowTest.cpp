@@ -141,6 +141,33 @@ TEST_F(WorkstationWindowTest, OpensWindowsFromTheMenuAndFollowsTheirLives) {
   EXPECT_TRUE(boxes_.empty()) << LastBox();
 }
 
+// The library's own window, through the menu the plug-in's class names fill.
+TEST_F(WorkstationWindowTest, OpensTheReCheckWindowFromTheMenuAndClosesIt) {
+  ASSERT_TRUE(window_->LoadPlugin(KORVA_RECHECK_MODULE, true));
+  QAction* open = ClassAction("TfrmReCheck");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->text(), "复检");
+  open->trigger();
+  ASSERT_EQ(window_->OpenWindows().size(), 1u);
+  QWidget* recheck = window_->OpenWindows()[0];
+  Settle();
+  EXPECT_EQ(recheck->windowTitle(), "复检");
+  EXPECT_EQ(EventsOf(recheck), (std::vector<std::string>{"create", "show", "activate"}));
+  EXPECT_EQ(WindowList(), (std::vector<std::pair<std::string, bool>>{{"&1 复检", true}}));
+  EXPECT_EQ(Status("lblActiveWindow"), "当前窗口：复检");
+
+  auto* frame = qobject_cast<QMdiSubWindow*>(recheck->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  frame->close();
+  Settle();
+  EXPECT_EQ(EventsOf(recheck), (std::vector<std::string>{"create", "show", "activate", "close",
+                                                         "destroy"}));
+  EXPECT_TRUE(window_->OpenWindows().empty());
+  EXPECT_TRUE(WindowList().empty());
+  EXPECT_EQ(Status("lblActiveWindow"), "");
+  EXPECT_TRUE(boxes_.empty()) << LastBox();
+}
+
 TEST_F(WorkstationWindowTest, ClosingTheWorkstationClosesItsWindows) {
   ASSERT_TRUE(window_->LoadPlugin(KORVA_PROBE_MODULE, true));
   QWidget* child = window_->OpenWindow("TfrmPlaceholder");
