@@ -1,4 +1,5 @@
 #include <QInputMethodEvent>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -90,6 +91,34 @@ TEST_F(QueryEditorTest, EditsTheConditionsTheSearchLists) {
   EXPECT_EQ(boxes_[0].text, "删除条件“2025年6月登记”？");
   // Another user's conditions stay as they were.
   EXPECT_EQ(Listed(window, "admin").size(), 7u);
+}
+
+// End to end in the library's window: 复检, 信息查询, 自定义 opens the workstation's
+// editor; the condition added there is an entry of the search when it closes.
+TEST_F(QueryEditorTest, TheExamineeSearchListsAConditionAddedInTheEditor) {
+  TWorkstationWindow window(*pool_, "nurse");
+  window.show();
+  ASSERT_TRUE(window.LoadPlugin(KORVA_RECHECK_MODULE, true));
+  QWidget* recheck = window.OpenWindow("TfrmReCheck");
+  ASSERT_NE(recheck, nullptr);
+  QApplication::processEvents();
+  std::vector<std::string> entries;
+  korva::test::WhenModalNamed("korva::TfrmQueryPersonRec", [&](QWidget* search) {
+    korva::test::WhenModal<TQueryEditor>([&](TQueryEditor* editor) {
+      Click(editor, "btnAdd");
+      TypeName(editor, "女性");
+      TypeSql(editor, "Sex = '女'");
+      Click(editor, "btnOK");
+    });
+    Click(search, "btnCustomFilter");
+    for (QPushButton* entry : search->findChildren<QPushButton*>("QueryItem"))
+      entries.push_back(entry->property("queryName").toString().toStdString());
+    qobject_cast<QDialog*>(search)->reject();
+  });
+  QTest::mouseClick(recheck->findChild<QAbstractButton*>("btnQuery"), Qt::LeftButton);
+  EXPECT_EQ(entries, (std::vector<std::string>{"全部复检人员", "本月登记", "2025年6月登记",
+                                               "噪声作业", "女性"}));
+  EXPECT_TRUE(boxes_.empty()) << LastBox();
 }
 
 TEST_F(QueryEditorTest, TestShowsTheDatabaseErrorAndCancelKeepsEverything) {

@@ -15,6 +15,7 @@
 #include "db/DBConnPool.h"
 #include "host/DemoDatabase.h"
 #include "host/workstation/HostMessages.h"
+#include "support/ModalDriver.h"
 #include "support/TempDir.h"
 
 namespace korva::host::test {
@@ -49,6 +50,7 @@ class WorkstationTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    korva::test::CancelModalWatches();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     THostMessages::SetHandler({});
