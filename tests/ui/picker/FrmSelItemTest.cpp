@@ -16,6 +16,7 @@
 #include "catalogue/ItemSelection.h"
 #include "recheck/FullCheckResult.h"
 #include "support/DemoProposal.h"
+#include "support/TickClick.h"
 #include "support/UiFixture.h"
 #include "ui/picker/FrmSelItem.h"
 
@@ -61,16 +62,7 @@ class FrmSelItemTest : public test::UiTest {
     ASSERT_GE(row, 0);
     auto* tabs = picker_->findChild<QTabWidget*>("pagSelItem");
     tabs->setCurrentIndex(tabs->indexOf(list->parentWidget()));
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.rect = list->visualRect(index);
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = index.data().toString();
-    const QRect box =
-        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    test::ClickCheckBox(list, list->model()->index(row, 0));
   }
   std::vector<std::string> GridNames() {
     std::vector<std::string> names;
