@@ -3,7 +3,6 @@
 // Settings and the log go to a folder of the run's own.
 #include <gtest/gtest.h>
 
-#include <QStandardPaths>
 #include <cstdlib>
 
 #include "host/workstation/WorkstationApplication.h"
@@ -15,7 +14,6 @@ int main(int argc, char** argv) {
   korva::test::TempDir state;
   setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", state.File("config").c_str(), 1);
-  QStandardPaths::setTestModeEnabled(true);
   int qtArgc = 1;
   korva::host::TWorkstationApplication app(qtArgc, argv);
   return RUN_ALL_TESTS();
