@@ -54,6 +54,12 @@ class ISqlEngine {
 
 constexpr int kCommandTimeoutSeconds = 60;
 
+// Marks a statement that carries a query condition the staff typed or saved: such a
+// condition is a filter and nothing else. The embedded engine lets a statement holding
+// this comment only read the examination tables and views (names beginning with TJ)
+// and refuses anything else with a message that says so; other engines ignore it.
+constexpr std::string_view kConditionMarker = "/*korva:condition*/";
+
 // The engine the settings select: Data Source "embedded" opens Initial Catalog as
 // an embedded database file (a relative path is taken from the library's folder);
 // "odbc:NAME" opens the ODBC data source NAME (or, when NAME holds '=', uses it as a
