@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFont>
+#include <QHideEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShowEvent>
@@ -109,7 +110,28 @@ void TMDIChild::showEvent(QShowEvent* event) {
     PlaceAtCentre();
   }
   QWidget::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous() && !shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TMDIChild::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  if (!watched_) {
+    if (isHidden()) shown_ = false;
+    return;
+  }
+  // A sub-window hides itself and shows again within one call when it is maximised
+  // or restored: the showing has ended only if it is still hidden once control
+  // returns to the event loop.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!watched_ || watched_->isHidden()) shown_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,7 @@
 // The base window of every class the library offers. It is made with the host
 // interface, takes its owner from the host (GetChildOwner), and tells the host of
 // each stage of its life exactly once per event: created (end of the base
-// constructor), shown (then permissions are applied), activated, deactivated,
+// constructor), shown (once per showing, then permissions are applied), activated, deactivated,
 // closing (the host decides the close action) and destroyed.
 //
 // The window shows itself once control returns to the event loop, unless the host
@@ -56,6 +56,7 @@ class TMDIChild : public QWidget {
   virtual void FormDestroy();
 
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
@@ -73,6 +74,10 @@ class TMDIChild : public QWidget {
   bool active_ = false;
   bool destroyed_ = false;
   bool placed_ = false;
+  // The host heard "shown" for the current showing. An MDI sub-window hides and shows
+  // its widget on each minimise, restore and maximise; only hiding the window itself
+  // (or its sub-window) ends a showing.
+  bool shown_ = false;
 };
 
 // The class reference of a TMDIChild descendant W (which defines kClassName).

@@ -60,6 +60,11 @@ TEST(ModuleFolder, ColonRuleAndFolders) {
       {"\\\\?\\C:\\Korva\\Korva_ReCheck.dll", "C:\\Korva\\"},
       {"C:\\Korva\\Korva_ReCheck.dll", "C:\\Korva\\"},
       {"Korva_ReCheck.so", ""},
+      // a colon that is no drive letter's leaves a Linux path whole
+      {"/home/korva/a:b/Korva_ReCheck.so", "/home/korva/a:b/"},
+      {"/srv/2024:1/x/Korva_ReCheck.so", "/srv/2024:1/x/"},
+      {"/mnt/c:/Korva_ReCheck.so", "/mnt/c:/"},
+      {"d:\\Korva\\Korva_ReCheck.dll", "d:\\Korva\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(ModuleFolder(c.name), c.folder) << c.name;
 }
