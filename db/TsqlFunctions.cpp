@@ -278,7 +278,10 @@ std::string TimePart(const DateTime& dt) {
 std::string DateText(const DateTime& dt) {
   if (MillisOfDay(dt) == 0) return DatePart(dt);
   std::string s = DatePart(dt) + " " + TimePart(dt);
-  if (dt.milli) s += "." + Pad(dt.milli, 3);
+  if (dt.milli) {
+    s += '.';
+    s += Pad(dt.milli, 3);
+  }
   return s;
 }
 

@@ -140,7 +140,10 @@ std::string Json(const std::string& s) {
 
 std::string JsonList(const std::vector<std::string>& items) {
   std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    out += Json(items[i]);
+  }
   return out + "]";
 }
 

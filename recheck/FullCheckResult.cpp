@@ -217,8 +217,10 @@ TNameValueList TFullCheckResult::GetHazardItemFlags(const std::string& hazardNam
   std::vector<std::string> parts = SplitList(names, ';');
   if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
   std::string hazardList;
-  for (const std::string& name : parts)
-    hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  for (const std::string& name : parts) {
+    if (!hazardList.empty()) hazardList += ',';
+    hazardList += QuotedSql(name);
+  }
   const std::string career = QuotedSql(careerName);
 
   TNameValueList flags;
