@@ -65,7 +65,11 @@ constexpr std::string_view kConditionMarker = "/*korva:condition*/";
 // "odbc:NAME" opens the ODBC data source NAME (or, when NAME holds '=', uses it as a
 // complete ODBC connection string); anything else is a SQL Server host or
 // host\instance reached through ODBC with the FreeTDS driver. Not yet connected.
+// With KORVA_SQL_TRACE set, the engine comes wrapped in a statement trace
+// (db/TracingEngine.h).
 std::unique_ptr<ISqlEngine> CreateSqlEngine(const TConnectionSettings& settings);
+// The engine itself, never traced.
+std::unique_ptr<ISqlEngine> CreateUntracedEngine(const TConnectionSettings& settings);
 
 // The ODBC connection string for a SQL Server through the FreeTDS driver. Data
 // Source is a host, host\instance or host,port; every value is braced, so a ';' or

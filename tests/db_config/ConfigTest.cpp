@@ -141,6 +141,23 @@ TEST_F(ConfigTest, MalformedFileAndMissingElement) {
   WriteConfig("<cfgxml/>");  // no DBConnectionPool: an element without attributes
   EXPECT_THROW(pool_->InitPool(), EConvertError);
   EXPECT_EQ(pool_->GetDBName(), "");
+  // the message says what is missing where
+  const struct {
+    const char* text;
+    const char* says;
+  } missing[] = {
+      {"<cfgxml/>", "配置文件中没有 DBConnectionPool 元素"},
+      {"<cfgxml><DBConnectionPool DBName=\"x\"/></cfgxml>", "DBConnectionPool 元素缺少属性 M"},
+  };
+  for (const auto& c : missing) {
+    WriteConfig(c.text);
+    try {
+      pool_->InitPool();
+      ADD_FAILURE() << c.text;
+    } catch (const EConvertError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(ConfigTest, GivenElementDoesNotTouchTheFile) {
