@@ -22,8 +22,9 @@ int TXMLDBConnectionPoolType::Integer(const char* name) const {
   if (text.empty())
     throw EConvertError(
         std::string("Could not convert variant of type (Null) into type (Integer)\r\n") +
-        (node_ ? std::string("配置文件的 DBConnectionPool 元素缺少属性 ") + name
-               : std::string("配置文件中没有 DBConnectionPool 元素")));
+        // A missing element is made on reading, so it shows as one without attributes.
+        (node_.first_attribute() ? std::string("配置文件的 DBConnectionPool 元素缺少属性 ") + name
+                                 : std::string("配置文件中没有 DBConnectionPool 元素")));
   int value = 0;
   const char* b = text.data();
   const char* e = b + text.size();
