@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "common/Exceptions.h"
 #include "common/Format.h"
@@ -172,6 +173,13 @@ void SqliteEngine::Plain(const char* sql) {
 
 void SqliteEngine::Connect() {
   Disconnect();
+  // SQLite takes an empty file for an empty database and would write one into it (the
+  // journal mode alone does): a 0-byte file is refused and left as it is.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path_, ec) && std::filesystem::file_size(path_, ec) == 0 &&
+      !ec)
+    throw EDatabaseError("Cannot open the embedded database '" + path_ +
+                         "': the file is empty (0 bytes), not a database");
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
