@@ -439,6 +439,19 @@ class Translator {
     return s_.substr(t_[first].begin, t_[last].end - t_[first].begin);
   }
 
+  // A data type from `first` to `last`: a name, or a name with a length or a
+  // precision and scale ("varchar(10)", "nvarchar(max)", "decimal(10, 2)").
+  bool IsDataType(size_t first, size_t last) const {
+    if (!Is(first, Kind::Ident) || IsKeyword(first) || !IsAlpha(Text(first)[0])) return false;
+    if (first == last) return true;
+    if (!Is(first + 1, Kind::LParen) || match_[first + 1] != last) return false;
+    for (size_t m = first + 2; m < last; ++m) {
+      const bool value = Is(m, Kind::Number) || IsWord(m, "MAX");
+      if ((m - first) % 2 == 0 ? !value : !Is(m, Kind::Comma)) return false;
+    }
+    return last > first + 2 && (last - first) % 2 == 1;
+  }
+
   // N'text' -> 'text': SQLite's texts are Unicode already.
   void NationalLiteral(size_t k) {
     if (IsWord(k, "N") && Is(k + 1, Kind::String) && t_[k].end == t_[k + 1].begin) Replace(k, "");
@@ -460,7 +473,7 @@ class Translator {
       else if (IsWord(m, "AS"))
         as = m;
     }
-    if (as == kNone || as == open + 1 || as + 1 == close)
+    if (as == kNone || as == open + 1 || as + 1 == close || !IsDataType(as + 1, close - 1))
       Fail("Cast needs 'expression As type'", s_);
     Replace(k, "korva_cast");
     edits_.push_back(
@@ -472,7 +485,7 @@ class Translator {
     if (!FunctionCall(k, "CONVERT")) return;
     const auto args = Arguments(k + 1);
     if (args.size() < 2 || args.size() > 3 || args[0].first == args[0].second ||
-        args[1].first == args[1].second)
+        args[1].first == args[1].second || !IsDataType(args[0].first, args[0].second - 1))
       Fail("Convert needs a type, an expression and optionally a style", s_);
     Replace(k, "korva_convert");
     edits_.push_back({t_[args[0].first].begin, t_[args[0].second - 1].end,
@@ -485,7 +498,8 @@ class Translator {
       return;
     const auto args = Arguments(k + 1);
     if (args[0].second != args[0].first + 1 ||
-        !(Is(args[0].first, Kind::Ident) || Is(args[0].first, Kind::String)))
+        !((Is(args[0].first, Kind::Ident) && IsAlpha(Text(args[0].first)[0])) ||
+          Is(args[0].first, Kind::String)))
       Fail(std::string(Text(k)) + " needs a date part such as day or month first", s_);
     if (Is(args[0].first, Kind::Ident)) Replace(args[0].first, QuotedSql(Text(args[0].first)));
   }

@@ -200,6 +200,11 @@ TEST_F(TsqlOnEmbedded, ConversionsSqlServerRefusesRaise) {
        "Invalid length parameter passed to the substring function"},
       {"select Convert(varchar(10), '2024-01-05', 999)", "999 is not a valid style number"},
       {"select Cast(1 As geography)", "is not supported by Cast and Convert"},
+      // forms the translator refuses rather than guess at
+      {"select Convert(Cast(1 As int), 2)", "Convert needs a type"},
+      {"select Cast(1 As varchar(a + b))", "Cast needs 'expression As type'"},
+      {"select Cast(1 As @@IDENTITY)", "Cast needs 'expression As type'"},
+      {"select DateAdd(@@IDENTITY, 1, '2024-01-05')", "needs a date part"},
       {"select 9223372036854775807 + Cast('1' As int) + 0", "Arithmetic overflow"},
   };
   for (const auto& c : cases)
