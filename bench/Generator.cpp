@@ -55,7 +55,7 @@ std::string Date(int dayOffset) {
   const int year = 2025 + dayOffset / 336;
   const int month = 1 + (dayOffset / 28) % 12;
   const int day = 1 + dayOffset % 28;
-  char text[16];
+  char text[48];  // room for any int: no -Wformat-truncation at -O3
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
 }
@@ -106,7 +106,7 @@ TGenLayout::TGenLayout(const TGenParams& p) {
 }
 
 std::string ItemCode(int id) {
-  char text[16];
+  char text[48];  // room for any int: no -Wformat-truncation at -O3
   std::snprintf(text, sizeof text, "%06d", id);
   return text;
 }

@@ -175,7 +175,10 @@ std::string FloatToFixed(double value, int decimals) {
           break;
         }
       }
-      if (i == 0 || text[i - 1] == '-') text.insert(i, "1");
+      // One character through an iterator: GCC 12 at -O3 reports a false overlap
+      // (-Wrestrict) for the insert of a C string here.
+      if (i == 0 || text[i - 1] == '-')
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(i), '1');
     }
   }
   if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-')

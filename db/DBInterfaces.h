@@ -9,8 +9,8 @@
 #include <istream>
 #include <string>
 
+#include "common/Interface.h"
 #include "db/DataSet.h"
-#include "plugin/HostInterfaces.h"
 
 namespace korva {
 

@@ -22,8 +22,16 @@ std::string LibraryFileName() {
 
 std::string ModuleFolder(std::string_view fileName) {
   std::string name(fileName);
-  size_t colon = name.find(':');
-  if (colon != std::string::npos && colon > 0) name.erase(0, colon - 1);
+  // A drive letter ("C:") may have a prefix in front of it ("\\?\C:"): the name
+  // starts at the letter. Only a letter before the first colon, with no '/' ahead of
+  // it, is a drive; a colon in a Linux folder name leaves the path whole.
+  const size_t colon = name.find(':');
+  if (colon != std::string::npos && colon > 0) {
+    const char letter = name[colon - 1];
+    const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+    const bool atStart = colon == 1 || name[colon - 2] == '\\' || name[colon - 2] == '?';
+    if (isLetter && atStart && name.find('/') > colon) name.erase(0, colon - 1);
+  }
   size_t slash = name.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }

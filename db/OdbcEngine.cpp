@@ -40,8 +40,12 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLRETURN rc) {
       }
       if (!SQL_SUCCEEDED(r)) break;
       if (!out.empty()) out += "\r\n";
-      out += "[" + std::string(reinterpret_cast<const char*>(state)) + "] " +
-             std::string(reinterpret_cast<const char*>(text.data()));
+      // Appended piece by piece: the temporaries of a '+' chain make GCC 12 at -O3
+      // report a false overlap (-Wrestrict).
+      out += '[';
+      out += reinterpret_cast<const char*>(state);
+      out += "] ";
+      out += reinterpret_cast<const char*>(text.data());
     }
   }
   if (out.empty()) out = "ODBC call failed (return code " + std::to_string(rc) + ")";

@@ -4,6 +4,7 @@
 #include "db/ModulePath.h"
 #include "db/OdbcEngine.h"
 #include "db/SqliteEngine.h"
+#include "db/TracingEngine.h"
 
 namespace korva {
 
@@ -17,6 +18,13 @@ std::string OdbcBraced(std::string_view value) {
 }
 
 std::unique_ptr<ISqlEngine> CreateSqlEngine(const TConnectionSettings& s) {
+  std::unique_ptr<ISqlEngine> engine = CreateUntracedEngine(s);
+  if (std::string trace = SqlTraceFile(); !trace.empty())
+    return std::make_unique<TTracingEngine>(std::move(engine), std::move(trace));
+  return engine;
+}
+
+std::unique_ptr<ISqlEngine> CreateUntracedEngine(const TConnectionSettings& s) {
   const std::string source = Trim(s.dataSource);
   if (SameTextAscii(source, "embedded"))
     return std::make_unique<SqliteEngine>(FromLibraryFolder(s.initialCatalog));

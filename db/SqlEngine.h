@@ -54,12 +54,22 @@ class ISqlEngine {
 
 constexpr int kCommandTimeoutSeconds = 60;
 
+// Marks a statement that carries a query condition the staff typed or saved: such a
+// condition is a filter and nothing else. The embedded engine lets a statement holding
+// this comment only read the examination tables and views (names beginning with TJ)
+// and refuses anything else with a message that says so; other engines ignore it.
+constexpr std::string_view kConditionMarker = "/*korva:condition*/";
+
 // The engine the settings select: Data Source "embedded" opens Initial Catalog as
 // an embedded database file (a relative path is taken from the library's folder);
 // "odbc:NAME" opens the ODBC data source NAME (or, when NAME holds '=', uses it as a
 // complete ODBC connection string); anything else is a SQL Server host or
 // host\instance reached through ODBC with the FreeTDS driver. Not yet connected.
+// With KORVA_SQL_TRACE set, the engine comes wrapped in a statement trace
+// (db/TracingEngine.h).
 std::unique_ptr<ISqlEngine> CreateSqlEngine(const TConnectionSettings& settings);
+// The engine itself, never traced.
+std::unique_ptr<ISqlEngine> CreateUntracedEngine(const TConnectionSettings& settings);
 
 // The ODBC connection string for a SQL Server through the FreeTDS driver. Data
 // Source is a host, host\instance or host,port; every value is braced, so a ';' or

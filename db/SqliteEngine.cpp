@@ -1,10 +1,13 @@
 #include "db/SqliteEngine.h"
 
 #include <cctype>
+#include <cstring>
+#include <filesystem>
 
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "common/Strings.h"
+#include "db/TsqlFunctions.h"
 #include "db/TsqlTranslator.h"
 
 namespace korva {
@@ -170,6 +173,13 @@ void SqliteEngine::Plain(const char* sql) {
 
 void SqliteEngine::Connect() {
   Disconnect();
+  // SQLite takes an empty file for an empty database and would write one into it (the
+  // journal mode alone does): a 0-byte file is refused and left as it is.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path_, ec) && std::filesystem::file_size(path_, ec) == 0 &&
+      !ec)
+    throw EDatabaseError("Cannot open the embedded database '" + path_ +
+                         "': the file is empty (0 bytes), not a database");
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
@@ -187,6 +197,7 @@ void SqliteEngine::Connect() {
     if (sqlite3_create_function(db_, "korva_identity", 0, SQLITE_UTF8, this, &IdentityFunction,
                                 nullptr, nullptr) != SQLITE_OK)
       Fail("korva_identity");
+    RegisterTsqlFunctions(db_);
     sqlite3_update_hook(db_, &UpdateHook, this);
     sqlite3_progress_handler(db_, 10000, &ProgressHandler, this);
   } catch (...) {
@@ -234,12 +245,13 @@ void SqliteEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDa
   TsqlTranslation t = translations_.Translate(tsql);
   const std::string sql =
       t.isProcedureCall ? BindProcedureArgs(ProcedureBody(t.procedure), t.args) : std::move(t.sql);
+  const bool condition = tsql.find(kConditionMarker) != std::string_view::npos;
   std::string tpl;
   std::vector<std::string> literals;
   if (blobs.empty() && ParameterizeLiterals(sql, tpl, literals))
-    RunText(tpl, {}, into, literals);
+    RunText(tpl, {}, into, literals, condition);
   else
-    RunText(sql, blobs, into, {});
+    RunText(sql, blobs, into, {}, condition);
 }
 
 std::string SqliteEngine::ProcedureBody(const std::string& name) {
@@ -252,7 +264,7 @@ std::string SqliteEngine::ProcedureBody(const std::string& name) {
 }
 
 void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, TDataSet* into,
-                           std::span<const std::string> literals) {
+                           std::span<const std::string> literals, bool condition) {
   const char* p = sql.data();
   const char* end = p + sql.size();
   size_t nextBlob = 0;
@@ -260,19 +272,31 @@ void SqliteEngine::RunText(std::string_view sql, std::span<const TBytes> blobs, 
     sqlite3_stmt* st = nullptr;
     const char* tail = end;
     bool cached = false;
-    auto hit = cache_.find(std::string(p, end));
+    auto hit = condition ? cache_.end() : cache_.find(std::string(p, end));
     if (hit != cache_.end()) {
       st = hit->second;
       cached = true;
     } else {
-      if (sqlite3_prepare_v3(db_, p, static_cast<int>(end - p), SQLITE_PREPARE_PERSISTENT, &st,
-                             &tail) != SQLITE_OK)
+      // The authorizer is asked while preparing only: a condition's statement is never
+      // taken from, or left in, the cache.
+      if (condition) {
+        refused_.clear();
+        sqlite3_set_authorizer(db_, &ConditionAuthorizer, this);
+      }
+      const int rc = sqlite3_prepare_v3(db_, p, static_cast<int>(end - p),
+                                        condition ? 0 : SQLITE_PREPARE_PERSISTENT, &st, &tail);
+      if (condition) sqlite3_set_authorizer(db_, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        if (condition && !refused_.empty())
+          throw EDatabaseError("查询条件只能读取体检表和视图（TJ 开头的名称），不能使用 " +
+                               refused_ + "\r\n" + std::string(p, end));
         Fail(std::string(p, end));
+      }
       if (!st) {  // only a comment was left
         p = tail;
         continue;
       }
-      if (OnlyBlanks(tail, end)) {
+      if (!condition && OnlyBlanks(tail, end)) {
         if (cache_.size() >= kCacheLimit) FinalizeCache();
         cache_.emplace(std::string(p, end), st);
         cached = true;
@@ -396,6 +420,27 @@ void SqliteEngine::UpdateHook(void* selfPtr, int op, const char*, const char* ta
   auto* self = static_cast<SqliteEngine*>(selfPtr);
   self->lastInsertTable_ = table ? table : "";
   self->lastInsertRowid_ = rowid;
+}
+
+// A query condition is a filter: it reads the examination tables and views and calls
+// functions, nothing else (no host tables, no writes, no pragmas, no attachments).
+int SqliteEngine::ConditionAuthorizer(void* selfPtr, int action, const char* a, const char*,
+                                      const char*, const char*) {
+  auto* self = static_cast<SqliteEngine*>(selfPtr);
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_READ:
+      if (!a || !*a || (std::strlen(a) >= 2 && (a[0] | 0x20) == 't' && (a[1] | 0x20) == 'j'))
+        return SQLITE_OK;
+      if (self->refused_.empty()) self->refused_ = a;
+      return SQLITE_DENY;
+    default:
+      if (self->refused_.empty()) self->refused_ = "语句（只能查询）";
+      return SQLITE_DENY;
+  }
 }
 
 int SqliteEngine::ProgressHandler(void* selfPtr) {

@@ -2,7 +2,9 @@
 // is an error, never silently created empty). WAL journal, foreign keys on, a busy
 // timeout and a statement time limit equal to the command timeout. A database still
 // locked when the busy timeout runs out raises EDatabaseBusy. Statements are
-// translated from T-SQL first; "exec" runs a procedure body kept in TJProcedures.
+// translated from T-SQL first, onto the T-SQL function layer of db/TsqlFunctions.h;
+// "exec" runs a procedure body kept in TJProcedures. A statement carrying a query
+// condition (kConditionMarker) may only read the TJ tables and views.
 #pragma once
 
 #include <sqlite3.h>
@@ -50,8 +52,9 @@ class SqliteEngine : public ISqlEngine {
  private:
   void Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
   // `literals` are bound to ?1.. as text (statements made by ParameterizeLiterals).
+  // A `condition` statement is prepared afresh under the condition authorizer.
   void RunText(std::string_view sql, std::span<const TBytes> blobs, TDataSet* into,
-               std::span<const std::string> literals);
+               std::span<const std::string> literals, bool condition = false);
   std::string ProcedureBody(const std::string& name);
   void Plain(const char* sql);
   [[noreturn]] void Fail(std::string_view context) const;
@@ -61,13 +64,16 @@ class SqliteEngine : public ISqlEngine {
   static void UpdateHook(void* self, int op, const char* database, const char* table,
                          sqlite3_int64 rowid);
   static int ProgressHandler(void* self);
+  static int ConditionAuthorizer(void* self, int action, const char* a, const char* b,
+                                 const char* database, const char* trigger);
 
   std::string path_;
   sqlite3* db_ = nullptr;
   int timeoutSeconds_ = kCommandTimeoutSeconds;
   std::chrono::steady_clock::time_point deadline_{};
   std::unordered_map<std::string, sqlite3_stmt*> cache_;  // single statements, prepared
-  TTranslationCache translations_;
+  TTranslationCache translations_{256, SqliteTarget::WithTsqlFunctions};
+  std::string refused_;  // what the condition authorizer refused last
   std::unordered_map<sqlite3_stmt*, size_t> lastRows_;  // rows a cached one gave last
   std::string lastInsertTable_;
   sqlite3_int64 lastInsertRowid_ = 0;

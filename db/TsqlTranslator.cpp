@@ -185,11 +185,14 @@ struct Edit {
   bool swap = false;  // exchange [begin, aEnd) and [bBegin, end)
   size_t aEnd = 0;
   size_t bBegin = 0;
+  // Among insertions at one place, the lower rank goes first: a call's closing
+  // parenthesis before the LIMIT that ends the select.
+  int rank = 0;
 };
 
 class Translator {
  public:
-  explicit Translator(std::string_view sql) : s_(sql) {
+  Translator(std::string_view sql, bool functions) : s_(sql), functions_(functions) {
     for (const Token& t : Lex(sql))
       if (Significant(t)) t_.push_back(t);
   }
@@ -216,8 +219,18 @@ class Translator {
       Savepoint(b);
       for (size_t k = b; k < e; ++k) {
         Identity(k);
-        CharIndex(k);
-        CastInt(k);
+        NationalLiteral(k);
+        Rename(k, "ISNULL", "ifnull");
+        if (functions_) {
+          Rename(k, "LEFT", "korva_left");
+          Rename(k, "RIGHT", "korva_right");
+          CastToFunction(k);
+          ConvertToFunction(k);
+          DatePartArgument(k);
+        } else {
+          CharIndex(k);
+          CastInt(k);
+        }
         Top(k);
         Concatenation(k);
       }
@@ -334,7 +347,11 @@ class Translator {
   void Replace(size_t k, std::string text) {
     edits_.push_back({t_[k].begin, t_[k].end, std::move(text)});
   }
-  void InsertAt(size_t pos, std::string text) { edits_.push_back({pos, pos, std::move(text)}); }
+  void InsertAt(size_t pos, std::string text, int rank = 0) {
+    Edit e{pos, pos, std::move(text)};
+    e.rank = rank;
+    edits_.push_back(std::move(e));
+  }
 
   // exec <procedure> 'a', 'b', 3: the name as written, the literal values.
   void ProcedureCall(size_t b, TsqlTranslation& result) {
@@ -402,6 +419,91 @@ class Translator {
     return IsWord(k, name) && !(k > begin_ && Is(k - 1, Kind::Dot)) && Is(k + 1, Kind::LParen);
   }
 
+  // The top-level arguments of the call whose '(' is at `open`: first and one-past-last token.
+  std::vector<std::pair<size_t, size_t>> Arguments(size_t open) const {
+    const size_t close = match_[open];
+    std::vector<std::pair<size_t, size_t>> args;
+    size_t start = open + 1;
+    for (size_t m = open + 1; m < close; ++m) {
+      if (t_[m].kind == Kind::LParen) {
+        m = match_[m];
+      } else if (t_[m].kind == Kind::Comma) {
+        args.emplace_back(start, m);
+        start = m + 1;
+      }
+    }
+    args.emplace_back(start, close);
+    return args;
+  }
+  std::string_view TokensText(size_t first, size_t last) const {
+    return s_.substr(t_[first].begin, t_[last].end - t_[first].begin);
+  }
+
+  // A data type from `first` to `last`: a name, or a name with a length or a
+  // precision and scale ("varchar(10)", "nvarchar(max)", "decimal(10, 2)").
+  bool IsDataType(size_t first, size_t last) const {
+    if (!Is(first, Kind::Ident) || IsKeyword(first) || !IsAlpha(Text(first)[0])) return false;
+    if (first == last) return true;
+    if (!Is(first + 1, Kind::LParen) || match_[first + 1] != last) return false;
+    for (size_t m = first + 2; m < last; ++m) {
+      const bool value = Is(m, Kind::Number) || IsWord(m, "MAX");
+      if ((m - first) % 2 == 0 ? !value : !Is(m, Kind::Comma)) return false;
+    }
+    return last > first + 2 && (last - first) % 2 == 1;
+  }
+
+  // N'text' -> 'text': SQLite's texts are Unicode already.
+  void NationalLiteral(size_t k) {
+    if (IsWord(k, "N") && Is(k + 1, Kind::String) && t_[k].end == t_[k + 1].begin) Replace(k, "");
+  }
+
+  // A T-SQL function whose name SQLite reads as a keyword, called by another name.
+  void Rename(size_t k, std::string_view name, std::string_view to) {
+    if (FunctionCall(k, name)) Replace(k, std::string(to));
+  }
+
+  // Cast(x As type) -> korva_cast(x, 'type'): SQL Server's conversions and their errors.
+  void CastToFunction(size_t k) {
+    if (!FunctionCall(k, "CAST")) return;
+    const size_t open = k + 1, close = match_[open];
+    size_t as = kNone;
+    for (size_t m = open + 1; m < close; ++m) {
+      if (t_[m].kind == Kind::LParen)
+        m = match_[m];
+      else if (IsWord(m, "AS"))
+        as = m;
+    }
+    if (as == kNone || as == open + 1 || as + 1 == close || !IsDataType(as + 1, close - 1))
+      Fail("Cast needs 'expression As type'", s_);
+    Replace(k, "korva_cast");
+    edits_.push_back(
+        {t_[as].begin, t_[close - 1].end, ", " + QuotedSql(TokensText(as + 1, close - 1))});
+  }
+
+  // Convert(type, x[, style]) -> korva_convert('type', x[, style]).
+  void ConvertToFunction(size_t k) {
+    if (!FunctionCall(k, "CONVERT")) return;
+    const auto args = Arguments(k + 1);
+    if (args.size() < 2 || args.size() > 3 || args[0].first == args[0].second ||
+        args[1].first == args[1].second || !IsDataType(args[0].first, args[0].second - 1))
+      Fail("Convert needs a type, an expression and optionally a style", s_);
+    Replace(k, "korva_convert");
+    edits_.push_back({t_[args[0].first].begin, t_[args[0].second - 1].end,
+                      QuotedSql(TokensText(args[0].first, args[0].second - 1))});
+  }
+
+  // DateAdd(day, ..) -> DateAdd('day', ..): the date part is a word in T-SQL.
+  void DatePartArgument(size_t k) {
+    if (!FunctionCall(k, "DATEADD") && !FunctionCall(k, "DATEDIFF") && !FunctionCall(k, "DATEPART"))
+      return;
+    const auto args = Arguments(k + 1);
+    if (args[0].second != args[0].first + 1 ||
+        !((Is(args[0].first, Kind::Ident) && IsAlpha(Text(args[0].first)[0])) ||
+          Is(args[0].first, Kind::String)))
+      Fail(std::string(Text(k)) + " needs a date part such as day or month first", s_);
+    if (Is(args[0].first, Kind::Ident)) Replace(args[0].first, QuotedSql(Text(args[0].first)));
+  }
+
   // CharIndex(a, b) -> instr(b, a)
   void CharIndex(size_t k) {
     if (!FunctionCall(k, "CHARINDEX")) return;
@@ -456,6 +558,17 @@ class Translator {
       Fail("TOP with PERCENT or WITH TIES is not supported", s_);
     const size_t close = parent_[k] == kNone ? end_ : match_[parent_[k]];
     if (last + 1 >= close) Fail("TOP without a select list", s_);
+    // SQLite's LIMIT ends the whole compound select, so TOP in a later arm would cut
+    // the union, not its own select.
+    for (size_t m = parent_[k] == kNone ? begin_ : parent_[k] + 1; m < k; ++m) {
+      if (t_[m].kind == Kind::LParen)
+        m = match_[m];
+      else if (IsWord(m, "UNION") || IsWord(m, "EXCEPT") || IsWord(m, "INTERSECT"))
+        Fail(
+            "TOP in a later select of a UNION is not supported; write that select as a subquery: "
+            "select * from (select top n ...) t",
+            s_);
+    }
     // Once TOP is gone these would read as part of the select's head.
     if (IsWord(last + 1, "TOP") || IsWord(last + 1, "DISTINCT") || IsWord(last + 1, "ALL"))
       Fail("TOP must stand right before the select list", s_);
@@ -474,7 +587,7 @@ class Translator {
     const size_t to = t_[last].end;
     const bool glue = from > 0 && !IsSpace(s_[from - 1]) && to < s_.size() && !IsSpace(s_[to]);
     edits_.push_back({from, to, glue ? " " : ""});
-    InsertAt(t_[close - 1].end, " LIMIT " + std::string(Text(number)));
+    InsertAt(t_[close - 1].end, " LIMIT " + std::string(Text(number)), 1);
   }
 
   // --- '+' between texts -> '||' ---------------------------------------------
@@ -506,6 +619,8 @@ class Translator {
       case Kind::LParen:
         return {true, match_[j] + 1, ParenIsText(j, depth)};
       case Kind::Ident:
+        if (IsWord(j, "N") && Is(j + 1, Kind::String) && t_[j].end == t_[j + 1].begin)
+          return {true, j + 2, true};  // N'text'
         if (IsWord(j, "CASE")) {
           if (caseEnd_[j] == kNone) return r;
           return {true, caseEnd_[j] + 1, false};
@@ -571,7 +686,7 @@ class Translator {
     if (!c.ok) return;
     for (auto [from, to] : c.heads)
       for (size_t m = from; m <= to && m < end_; ++m) covered_[m] = true;
-    if (c.pluses.empty() || !c.text || c.dangling) return;
+    if (c.pluses.empty() || c.dangling || !(c.text || functions_)) return;
     for (size_t p : c.pluses)
       if (handled_[p]) return;
     // '||' binds tighter than any operator in SQLite, '+' only as tight as '-' in
@@ -580,10 +695,29 @@ class Translator {
     for (size_t m : {k > begin_ ? k - 1 : kNone, c.end < end_ ? c.end : kNone}) {
       if (m == kNone) continue;
       for (std::string_view op : kTight)
-        if (IsOp(m, op))
+        if (IsOp(m, op)) {
+          if (!c.text) return;  // arithmetic among its neighbours, as written
           Fail("Cannot translate a text concatenation next to the operator '" + std::string(op) +
                    "'",
                s_);
+        }
+    }
+    if (functions_) {
+      // Numbers alone add up as they are; anything else is decided by the values.
+      bool numbers = true;
+      for (auto [from, primary] : c.heads) numbers = numbers && Is(primary, Kind::Number);
+      if (numbers) return;
+      InsertAt(t_[k].begin, [&] {
+        std::string calls;
+        for (size_t i = 0; i < c.pluses.size(); ++i) calls += "korva_add(";
+        return calls;
+      }());
+      for (size_t i = 0; i < c.pluses.size(); ++i) {
+        handled_[c.pluses[i]] = true;
+        Replace(c.pluses[i], i == 0 ? ", " : "), ");
+      }
+      InsertAt(t_[c.end - 1].end, ")");
+      return;
     }
     for (size_t p : c.pluses) {
       handled_[p] = true;
@@ -624,13 +758,15 @@ class Translator {
       if (x.begin != y.begin) return x.begin < y.begin;
       const bool xEmpty = x.begin == x.end, yEmpty = y.begin == y.end;
       if (xEmpty != yEmpty) return xEmpty;  // an insertion goes before what starts there
-      return x.end > y.end;                 // outer before inner
+      if (xEmpty) return x.rank < y.rank;
+      return x.end > y.end;  // outer before inner
     });
     size_t idx = 0;
     return RenderRange(0, s_.size(), idx, true);
   }
 
   std::string_view s_;
+  bool functions_;        // the connection has the T-SQL function layer
   std::vector<Token> t_;  // significant tokens only
   std::vector<std::pair<size_t, size_t>> segments_;
   size_t begin_ = 0, end_ = 0;  // the statement being translated
@@ -643,7 +779,9 @@ class Translator {
 
 }  // namespace
 
-TsqlTranslation TranslateForSqlite(std::string_view tsql) { return Translator(tsql).Run(); }
+TsqlTranslation TranslateForSqlite(std::string_view tsql, SqliteTarget target) {
+  return Translator(tsql, target == SqliteTarget::WithTsqlFunctions).Run();
+}
 
 namespace {
 
@@ -698,24 +836,24 @@ TsqlTranslation TTranslationCache::Translate(std::string_view tsql) {
   std::string shape;
   std::vector<std::string_view> contents;
   try {
-    if (!Shape(tsql, shape, contents)) return TranslateForSqlite(tsql);
+    if (!Shape(tsql, shape, contents)) return TranslateForSqlite(tsql, target_);
   } catch (const Exception&) {
-    return TranslateForSqlite(tsql);  // raises the translator's own message
+    return TranslateForSqlite(tsql, target_);  // raises the translator's own message
   }
   auto hit = shapes_.find(shape);
   if (hit == shapes_.end()) {
     TsqlTranslation t;
     try {
-      t = TranslateForSqlite(shape);
+      t = TranslateForSqlite(shape, target_);
     } catch (const Exception&) {
-      return TranslateForSqlite(tsql);
+      return TranslateForSqlite(tsql, target_);
     }
-    if (t.isProcedureCall) return TranslateForSqlite(tsql);
+    if (t.isProcedureCall) return TranslateForSqlite(tsql, target_);
     if (shapes_.size() >= limit_) shapes_.clear();
     hit = shapes_.emplace(std::move(shape), std::move(t.sql)).first;
   }
   TsqlTranslation out;
-  if (!Unshape(hit->second, contents, out.sql)) return TranslateForSqlite(tsql);
+  if (!Unshape(hit->second, contents, out.sql)) return TranslateForSqlite(tsql, target_);
   return out;
 }
 

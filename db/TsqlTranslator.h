@@ -2,7 +2,10 @@
 // dialect, and the embedded engine runs it after this unit rewrote exactly the
 // T-SQL constructs the library sends (TOP, @@IDENTITY, INSERT without INTO, DELETE
 // without FROM, '+' between texts, CharIndex, Cast(.. As Int), exec, SAVE TRAN and
-// ROLLBACK TRAN to a savepoint). It works on
+// ROLLBACK TRAN to a savepoint, N'..' literals, IsNull). For a connection that has
+// the T-SQL function layer (db/TsqlFunctions.h), '+', Cast, Convert, Left, Right and
+// the date part of DateAdd, DateDiff and DatePart go to those functions instead, so
+// saved conditions get SQL Server's answers. It works on
 // tokens and never looks inside string literals, quoted identifiers or comments;
 // all other text comes out byte for byte as it went in. Pure functions, no state.
 //
@@ -26,7 +29,11 @@ struct TsqlTranslation {
   // Argument values: literal text unquoted ('' undoubled), numbers as written.
   std::vector<std::string> args;
 };
-TsqlTranslation TranslateForSqlite(std::string_view tsql);
+// What the SQLite connection running the statement offers: its own SQL only (the
+// ODBC driver), or the T-SQL function layer as well (the embedded engine).
+enum class SqliteTarget { Plain, WithTsqlFunctions };
+TsqlTranslation TranslateForSqlite(std::string_view tsql,
+                                   SqliteTarget target = SqliteTarget::Plain);
 // Splits a text of several statements at ';' outside literals, quoted identifiers and comments;
 // blank pieces are dropped.
 std::vector<std::string> SplitStatements(std::string_view sql);
@@ -46,12 +53,14 @@ std::string OdbcParameterMarkers(std::string_view sql, int* count);
 // translator refuses are translated afresh. Not thread-safe: one per connection.
 class TTranslationCache {
  public:
-  explicit TTranslationCache(size_t limit = 256) : limit_(limit) {}
+  explicit TTranslationCache(size_t limit = 256, SqliteTarget target = SqliteTarget::Plain)
+      : limit_(limit), target_(target) {}
   TsqlTranslation Translate(std::string_view tsql);
   size_t Size() const { return shapes_.size(); }
 
  private:
   size_t limit_;
+  SqliteTarget target_;
   std::unordered_map<std::string, std::string> shapes_;  // shape -> translated shape
 };
 

@@ -18,7 +18,13 @@ std::string TXMLDBConnectionPoolType::Text(const char* name) const {
 int TXMLDBConnectionPoolType::Integer(const char* name) const {
   pugi::xml_attribute a = node_.attribute(name);
   const std::string text = a.as_string();
-  if (text.empty()) throw EConvertError("Could not convert variant of type (Null) into type (Integer)");
+  // The platform's conversion error, with what it means here on a second line.
+  if (text.empty())
+    throw EConvertError(
+        std::string("Could not convert variant of type (Null) into type (Integer)\r\n") +
+        // A missing element is made on reading, so it shows as one without attributes.
+        (node_.first_attribute() ? std::string("配置文件的 DBConnectionPool 元素缺少属性 ") + name
+                                 : std::string("配置文件中没有 DBConnectionPool 元素")));
   int value = 0;
   const char* b = text.data();
   const char* e = b + text.size();

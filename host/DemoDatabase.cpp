@@ -92,7 +92,7 @@ void CivilFromDays(int z, int& y, int& m, int& d) {
 std::string DateText(int day) {
   int y = 0, m = 0, d = 0;
   CivilFromDays(day, y, m, d);
-  char text[16];
+  char text[48];  // room for any int: no -Wformat-truncation at -O3
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
   return text;
 }
@@ -100,13 +100,13 @@ std::string DateText(int day) {
 std::string CompactDate(int day) {  // yyyymmdd
   int y = 0, m = 0, d = 0;
   CivilFromDays(day, y, m, d);
-  char text[16];
+  char text[48];  // room for any int: no -Wformat-truncation at -O3
   std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
   return text;
 }
 
 std::string TimeText(int day, int minutes) {
-  char text[16];
+  char text[48];  // room for any int: no -Wformat-truncation at -O3
   std::snprintf(text, sizeof text, " %02d:%02d:00", minutes / 60, minutes % 60);
   return DateText(day) + text;
 }
@@ -483,7 +483,7 @@ struct TItem {
 };
 
 std::string Code(int id) {
-  char text[16];
+  char text[48];  // room for any int: no -Wformat-truncation at -O3
   std::snprintf(text, sizeof text, "%06d", id);
   return text;
 }
@@ -751,7 +751,7 @@ class TDemoWriter {
   std::string NextBarID(int day) {
     const int seq = ++daySeq_[day];
     const std::string date = CompactDate(day).substr(2);
-    char text[16];
+    char text[48];  // room for any int: no -Wformat-truncation at -O3
     std::snprintf(text, sizeof text, "%04d", seq);
     return date + text;
   }

@@ -11,9 +11,11 @@ namespace korva {
 int TCustomDBObject::Write(int kind, bool useTransaction, bool readIdentity,
                            const char* failure) {
   int result = readIdentity ? -1 : 0;
-  if (useTransaction) Operator().BeginTrans();
+  // Built before the transaction begins: a BuildSQL that raises must not leave the
+  // thread's shared transaction open for everything after it.
   std::string sql;
   BuildSQL(kind, sql);  // its own errors pass unchanged
+  if (useTransaction) Operator().BeginTrans();
   try {
     Operator().ExecSQL(sql);
     if (readIdentity && !GetIdentitySQL().empty()) Operator().GetIdentity(GetIdentitySQL(), result);

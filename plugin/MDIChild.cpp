@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFont>
+#include <QHideEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShowEvent>

@@ -1,7 +1,7 @@
 // The base window of every class the library offers. It is made with the host
 // interface, takes its owner from the host (GetChildOwner), and tells the host of
 // each stage of its life exactly once per event: created (end of the base
-// constructor), shown (then permissions are applied), activated, deactivated,
+// constructor), shown (once per showing, then permissions are applied), activated, deactivated,
 // closing (the host decides the close action) and destroyed.
 //
 // The host hears of a showing once, and of an activation only while the window is
@@ -87,6 +87,10 @@ class TMDIChild : public QWidget {
   bool freed_ = false;
   bool destroyed_ = false;
   bool placed_ = false;
+  // The host heard "shown" for the current showing. An MDI sub-window hides and shows
+  // its widget on each minimise, restore and maximise; only hiding the window itself
+  // (or its sub-window) ends a showing.
+  bool shown_ = false;
 };
 
 // The class reference of a TMDIChild descendant W (which defines kClassName).

@@ -3,6 +3,7 @@
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "common/Strings.h"
+#include "db/SqlEngine.h"
 #include "plugin/SingleComm.h"
 #include "records/Contract.h"
 
@@ -12,7 +13,10 @@ void TContractSearch::Run(const std::string& condition, TDBObjectList& found) co
   try {
     TContract reader(*TSingleComm::Instance().Pool());
     found.Clear();
-    reader.LoadList(Trim(condition).empty() ? std::string("1=1") : condition, found, -1);
+    // Marked, so the embedded engine lets the condition read nothing but TJ tables.
+    reader.LoadList(std::string(kConditionMarker) + " " +
+                        (Trim(condition).empty() ? std::string("1=1") : condition),
+                    found, -1);
   } catch (const std::exception& e) {
     throw Exception(Format(kFailure, std::string(e.what())));
   }

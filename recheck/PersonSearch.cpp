@@ -3,6 +3,7 @@
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "common/Strings.h"
+#include "db/SqlEngine.h"
 #include "plugin/SingleComm.h"
 #include "records/CheckUpPerson.h"
 
@@ -19,7 +20,8 @@ void TPersonSearch::Run(const std::string& condition, TDBObjectList& found) cons
     TCheckUpPerson reader(*TSingleComm::Instance().Pool());
     reader.UseBaseView();
     found.Clear();
-    reader.LoadList(FullCondition(condition), found, -1);
+    // Marked, so the embedded engine lets the condition read nothing but TJ tables.
+    reader.LoadList(std::string(kConditionMarker) + " " + FullCondition(condition), found, -1);
   } catch (const std::exception& e) {
     throw Exception(Format(kFailure, std::string(e.what())));
   }

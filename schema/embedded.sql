@@ -6,7 +6,9 @@
 --
 -- Types: codes and other texts are varchar or text (TEXT affinity, so a code such as
 -- 000123 never turns into a number), integers int, amounts float, flags bit, dates
--- datetime holding the text yyyy-mm-dd or yyyy-mm-dd hh:nn:ss, images blob.
+-- datetime holding the text yyyy-mm-dd or yyyy-mm-dd hh:nn:ss, images blob. Texts
+-- compare without regard to the case of letters (COLLATE NOCASE), as they do under
+-- SQL Server's default collation, so saved conditions written there find the same rows.
 -- A column declared INTEGER PRIMARY KEY AUTOINCREMENT is the table's identity column
 -- (what SQL Server calls IDENTITY); keys the library draws itself are plain int.
 --
@@ -17,74 +19,74 @@
 -- One row per visit, keyed by its bar code. A first visit has an empty FirstBarID, a
 -- re-check visit holds the bar code of the first visit there.
 CREATE TABLE TJPersonRecs (
-  BarID varchar(30) NOT NULL PRIMARY KEY,
-  Name varchar(50) DEFAULT '',
-  AreaName varchar(100) DEFAULT '',
-  BatchID varchar(30) DEFAULT '',
+  BarID varchar(30) COLLATE NOCASE NOT NULL PRIMARY KEY,
+  Name varchar(50) COLLATE NOCASE DEFAULT '',
+  AreaName varchar(100) COLLATE NOCASE DEFAULT '',
+  BatchID varchar(30) COLLATE NOCASE DEFAULT '',
   Birthday datetime,
-  CardType varchar(30) DEFAULT '',
+  CardType varchar(30) COLLATE NOCASE DEFAULT '',
   CardYears int DEFAULT 0,
   ChkDt datetime,
   DeployDt datetime,
-  Doctor varchar(50) DEFAULT '',
-  Evaluate varchar(500) DEFAULT '',
+  Doctor varchar(50) COLLATE NOCASE DEFAULT '',
+  Evaluate varchar(500) COLLATE NOCASE DEFAULT '',
   FormPCount int DEFAULT 0,
-  NameOfUnits varchar(200) DEFAULT '',
-  Nationality varchar(50) DEFAULT '',
-  NoOfIDCard varchar(30) DEFAULT '',
-  PassWord varchar(50) DEFAULT '',
-  Rebate varchar(30) DEFAULT '',
+  NameOfUnits varchar(200) COLLATE NOCASE DEFAULT '',
+  Nationality varchar(50) COLLATE NOCASE DEFAULT '',
+  NoOfIDCard varchar(30) COLLATE NOCASE DEFAULT '',
+  PassWord varchar(50) COLLATE NOCASE DEFAULT '',
+  Rebate varchar(30) COLLATE NOCASE DEFAULT '',
   RegDate datetime,
-  RegisterMan varchar(50) DEFAULT '',
+  RegisterMan varchar(50) COLLATE NOCASE DEFAULT '',
   SecDt datetime,
-  Sex varchar(10) DEFAULT '',
-  ShortNameOfUnits varchar(100) DEFAULT '',
-  VerifyCode varchar(50) DEFAULT '',
-  Status varchar(30) DEFAULT '',
+  Sex varchar(10) COLLATE NOCASE DEFAULT '',
+  ShortNameOfUnits varchar(100) COLLATE NOCASE DEFAULT '',
+  VerifyCode varchar(50) COLLATE NOCASE DEFAULT '',
+  Status varchar(30) COLLATE NOCASE DEFAULT '',
   Term datetime,
   TestID int NOT NULL DEFAULT 0,
-  Trade varchar(100) DEFAULT '',
-  TypeOfUnits varchar(100) DEFAULT '',
-  TypeOfWork varchar(100) DEFAULT '',
+  Trade varchar(100) COLLATE NOCASE DEFAULT '',
+  TypeOfUnits varchar(100) COLLATE NOCASE DEFAULT '',
+  TypeOfWork varchar(100) COLLATE NOCASE DEFAULT '',
   SelItemType int DEFAULT 0,
-  SelItemCodes text DEFAULT '',
-  ArchivesID varchar(30) DEFAULT '',
+  SelItemCodes text COLLATE NOCASE DEFAULT '',
+  ArchivesID varchar(30) COLLATE NOCASE DEFAULT '',
   ResultFlag int DEFAULT 0,
   pxDeployDt datetime,
   pxTerm datetime,
   pxCardYears int DEFAULT 0,
-  DefSetCodes text DEFAULT '',
+  DefSetCodes text COLLATE NOCASE DEFAULT '',
   Vocational bit DEFAULT 0,
-  Appraise varchar(500) DEFAULT '',
-  HazardName varchar(1000) DEFAULT '',
-  CareerName varchar(100) DEFAULT '',
+  Appraise varchar(500) COLLATE NOCASE DEFAULT '',
+  HazardName varchar(1000) COLLATE NOCASE DEFAULT '',
+  CareerName varchar(100) COLLATE NOCASE DEFAULT '',
   ExportFlag int DEFAULT 0,
   ExportDate datetime,
   ImportFlag int DEFAULT 0,
   ImportDate datetime,
-  CountrysideFlag varchar(10) DEFAULT '',
-  ReAppraise varchar(500) DEFAULT '',
-  MarrStatus varchar(20) DEFAULT '',
+  CountrysideFlag varchar(10) COLLATE NOCASE DEFAULT '',
+  ReAppraise varchar(500) COLLATE NOCASE DEFAULT '',
+  MarrStatus varchar(20) COLLATE NOCASE DEFAULT '',
   WorkDate datetime,
-  CountryName varchar(100) DEFAULT '',
-  WorkAge varchar(20) DEFAULT '',
-  MainDoc varchar(50) DEFAULT '',
-  SectorID varchar(30) DEFAULT '',
-  JinJiResult text DEFAULT '',
-  JinJiYiJian text DEFAULT '',
-  OtherResult text DEFAULT '',
-  OtherResultYiJian text DEFAULT '',
-  Department varchar(100) DEFAULT '',
+  CountryName varchar(100) COLLATE NOCASE DEFAULT '',
+  WorkAge varchar(20) COLLATE NOCASE DEFAULT '',
+  MainDoc varchar(50) COLLATE NOCASE DEFAULT '',
+  SectorID varchar(30) COLLATE NOCASE DEFAULT '',
+  JinJiResult text COLLATE NOCASE DEFAULT '',
+  JinJiYiJian text COLLATE NOCASE DEFAULT '',
+  OtherResult text COLLATE NOCASE DEFAULT '',
+  OtherResultYiJian text COLLATE NOCASE DEFAULT '',
+  Department varchar(100) COLLATE NOCASE DEFAULT '',
   OccupationalDisease bit DEFAULT 0,
   OccupationalJinJi bit DEFAULT 0,
   IsReCheck bit NOT NULL DEFAULT 0,
   IsOtherResult bit DEFAULT 0,
   IsCheckFlag bit NOT NULL DEFAULT 0,
-  ContractCode varchar(50) DEFAULT '',
+  ContractCode varchar(50) COLLATE NOCASE DEFAULT '',
   MainDate datetime,
-  FirstBarID varchar(30) NOT NULL DEFAULT '',
+  FirstBarID varchar(30) COLLATE NOCASE NOT NULL DEFAULT '',
   CardPrintedFlag bit DEFAULT 0,
-  XId varchar(50) DEFAULT '',
+  XId varchar(50) COLLATE NOCASE DEFAULT '',
   XIdDate datetime
 );
 -- All visits of a person in examination order, and the open re-check test.
@@ -99,13 +101,13 @@ CREATE INDEX IX_TJPersonRecs_IsReCheck ON TJPersonRecs (IsReCheck, FirstBarID);
 -- One result per visit, item and examination number; the key also finds a visit's
 -- results by bar code.
 CREATE TABLE TJCheckResults (
-  BarID varchar(30) NOT NULL,
-  ChkDoc varchar(50) DEFAULT '',
+  BarID varchar(30) COLLATE NOCASE NOT NULL,
+  ChkDoc varchar(50) COLLATE NOCASE DEFAULT '',
   ChkDt datetime,
   ChkFlag bit DEFAULT 0,
-  ItemCode varchar(30) NOT NULL,
-  Memo text DEFAULT '',
-  ResultValue varchar(500) DEFAULT '',
+  ItemCode varchar(30) COLLATE NOCASE NOT NULL,
+  Memo text COLLATE NOCASE DEFAULT '',
+  ResultValue varchar(500) COLLATE NOCASE DEFAULT '',
   TestID int NOT NULL DEFAULT 0,
   ResultFlag int DEFAULT 0,
   ChkSec int DEFAULT 0,
@@ -114,20 +116,20 @@ CREATE TABLE TJCheckResults (
   IsAddItem int DEFAULT 0,
   Rm float DEFAULT 0,
   Rebate float DEFAULT 0,
-  chuliyijian text DEFAULT '',
-  tijianjielun varchar(30) DEFAULT '',
-  Propose text DEFAULT '',
-  HazardNames varchar(1000) DEFAULT '',
+  chuliyijian text COLLATE NOCASE DEFAULT '',
+  tijianjielun varchar(30) COLLATE NOCASE DEFAULT '',
+  Propose text COLLATE NOCASE DEFAULT '',
+  HazardNames varchar(1000) COLLATE NOCASE DEFAULT '',
   ItemMustCheck int DEFAULT 0,
-  IsAppraise varchar(10) DEFAULT '',
-  Units varchar(30) DEFAULT '',
+  IsAppraise varchar(10) COLLATE NOCASE DEFAULT '',
+  Units varchar(30) COLLATE NOCASE DEFAULT '',
   PRIMARY KEY (BarID, ItemCode, TestID)
 );
 
 -- Criteria that apply to a result; the key's first three columns find a result's rows.
 CREATE TABLE TJCheckResultsDesc (
-  BarID varchar(30) NOT NULL,
-  ItemCode varchar(30) NOT NULL,
+  BarID varchar(30) COLLATE NOCASE NOT NULL,
+  ItemCode varchar(30) COLLATE NOCASE NOT NULL,
   TestID int NOT NULL DEFAULT 0,
   CriterionID int NOT NULL,
   PRIMARY KEY (BarID, ItemCode, TestID, CriterionID)
@@ -135,23 +137,23 @@ CREATE TABLE TJCheckResultsDesc (
 
 -- At most one photo per visit, a complete JPEG stream (possibly empty).
 CREATE TABLE TJPhoto (
-  BarID varchar(30) NOT NULL PRIMARY KEY,
-  Operator varchar(50) DEFAULT '',
+  BarID varchar(30) COLLATE NOCASE NOT NULL PRIMARY KEY,
+  Operator varchar(50) COLLATE NOCASE DEFAULT '',
   Photo blob,
   DateOfOperation datetime,
-  TypeOfPhoto varchar(30) DEFAULT ''
+  TypeOfPhoto varchar(30) COLLATE NOCASE DEFAULT ''
 );
 
 -- Items whose new results are handed to an interface procedure.
 CREATE TABLE TJItemSendToInterface (
-  ItemCode varchar(30) NOT NULL PRIMARY KEY,
-  SendToInterface varchar(128) DEFAULT ''
+  ItemCode varchar(30) COLLATE NOCASE NOT NULL PRIMARY KEY,
+  SendToInterface varchar(128) COLLATE NOCASE DEFAULT ''
 );
 
 -- Interface table filled by p_SendToBInterface for the ultrasound workstation.
 CREATE TABLE TJBInterface (
-  BarID varchar(30) NOT NULL,
-  ItemCode varchar(30) NOT NULL,
+  BarID varchar(30) COLLATE NOCASE NOT NULL,
+  ItemCode varchar(30) COLLATE NOCASE NOT NULL,
   TestID int NOT NULL DEFAULT 0,
   SendTime datetime
 );
@@ -159,16 +161,16 @@ CREATE INDEX IX_TJBInterface_Result ON TJBInterface (BarID, ItemCode, TestID);
 
 -- Coded vocabularies, grouped by ParentDictID (06: result conclusion codes).
 CREATE TABLE TJDict (
-  DictID varchar(30) NOT NULL PRIMARY KEY,
-  ParentDictID varchar(30) DEFAULT '',
-  DictName varchar(200) DEFAULT '',
+  DictID varchar(30) COLLATE NOCASE NOT NULL PRIMARY KEY,
+  ParentDictID varchar(30) COLLATE NOCASE DEFAULT '',
+  DictName varchar(200) COLLATE NOCASE DEFAULT '',
   Grade int DEFAULT 0,
-  Value varchar(50) DEFAULT '',
-  TypeOfValue varchar(30) DEFAULT '',
-  PYCode varchar(100) DEFAULT '',
-  WBCode varchar(100) DEFAULT '',
+  Value varchar(50) COLLATE NOCASE DEFAULT '',
+  TypeOfValue varchar(30) COLLATE NOCASE DEFAULT '',
+  PYCode varchar(100) COLLATE NOCASE DEFAULT '',
+  WBCode varchar(100) COLLATE NOCASE DEFAULT '',
   IsDefault bit DEFAULT 0,
-  Remark varchar(500) DEFAULT ''
+  Remark varchar(500) COLLATE NOCASE DEFAULT ''
 );
 -- A group's entries in DictID order.
 CREATE INDEX IX_TJDict_ParentDictID ON TJDict (ParentDictID, DictID);
@@ -176,39 +178,39 @@ CREATE INDEX IX_TJDict_ParentDictID ON TJDict (ParentDictID, DictID);
 -- The examination item catalogue. ItemID is drawn by the library (highest plus one).
 CREATE TABLE TJItem (
   ItemID int NOT NULL PRIMARY KEY,
-  ItemCode varchar(30) NOT NULL UNIQUE,
-  ItemName varchar(100) NOT NULL DEFAULT '',
-  AbCustom varchar(50) DEFAULT '',
-  AbForPY varchar(50) DEFAULT '',
-  AbForWB varchar(50) DEFAULT '',
-  AliasID varchar(30) DEFAULT '',
+  ItemCode varchar(30) COLLATE NOCASE NOT NULL UNIQUE,
+  ItemName varchar(100) COLLATE NOCASE NOT NULL DEFAULT '',
+  AbCustom varchar(50) COLLATE NOCASE DEFAULT '',
+  AbForPY varchar(50) COLLATE NOCASE DEFAULT '',
+  AbForWB varchar(50) COLLATE NOCASE DEFAULT '',
+  AliasID varchar(30) COLLATE NOCASE DEFAULT '',
   CheckOrder int DEFAULT 0,
   DispOrder int DEFAULT 0,
-  HintForLower varchar(200) DEFAULT '',
-  HintForUpper varchar(200) DEFAULT '',
+  HintForLower varchar(200) COLLATE NOCASE DEFAULT '',
+  HintForUpper varchar(200) COLLATE NOCASE DEFAULT '',
   IsSecCheck bit DEFAULT 0,
   IsInUse bit DEFAULT 1,
   IsRePorted bit DEFAULT 0,
-  ItemUnit varchar(30) DEFAULT '',
-  LowerLimit varchar(30) DEFAULT '',
-  UpLimit varchar(30) DEFAULT '',
-  Max varchar(30) DEFAULT '',
-  Min varchar(30) DEFAULT '',
-  NaturalResult varchar(200) DEFAULT '',
+  ItemUnit varchar(30) COLLATE NOCASE DEFAULT '',
+  LowerLimit varchar(30) COLLATE NOCASE DEFAULT '',
+  UpLimit varchar(30) COLLATE NOCASE DEFAULT '',
+  Max varchar(30) COLLATE NOCASE DEFAULT '',
+  Min varchar(30) COLLATE NOCASE DEFAULT '',
+  NaturalResult varchar(200) COLLATE NOCASE DEFAULT '',
   ResultType int DEFAULT 0,
   SampleTypeID int DEFAULT 0,
-  Sex varchar(10) DEFAULT '',
+  Sex varchar(10) COLLATE NOCASE DEFAULT '',
   UnitPrice float DEFAULT 0,
-  StandItemName varchar(100) DEFAULT '',
+  StandItemName varchar(100) COLLATE NOCASE DEFAULT '',
   CateId int DEFAULT 0,
-  CateName varchar(100) DEFAULT '',
-  ChargeType varchar(50) DEFAULT '',
+  CateName varchar(100) COLLATE NOCASE DEFAULT '',
+  ChargeType varchar(50) COLLATE NOCASE DEFAULT '',
   ItemType int NOT NULL DEFAULT 0,
-  ItemsString text DEFAULT '',
+  ItemsString text COLLATE NOCASE DEFAULT '',
   IsHaveExamProcess bit DEFAULT 0,
   IsInstrument bit DEFAULT 0,
-  ValueFormat varchar(50) DEFAULT '',
-  ExcludeItems varchar(1000) DEFAULT ''
+  ValueFormat varchar(50) COLLATE NOCASE DEFAULT '',
+  ExcludeItems varchar(1000) COLLATE NOCASE DEFAULT ''
 );
 -- The catalogue order and the lookups by type or name.
 CREATE INDEX IX_TJItem_ItemType ON TJItem (ItemType, ItemName);
@@ -217,20 +219,20 @@ CREATE INDEX IX_TJItem_ItemName ON TJItem (ItemName);
 -- Charge rows of a visit; ID is assigned by the database.
 CREATE TABLE TJCharge (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  BarID varchar(30) NOT NULL,
-  ItemName varchar(100) DEFAULT '',
+  BarID varchar(30) COLLATE NOCASE NOT NULL,
+  ItemName varchar(100) COLLATE NOCASE DEFAULT '',
   Rm float DEFAULT 0,
   Om float DEFAULT 0,
   Rebate float DEFAULT 1,
   BFlag bit DEFAULT 0,
-  Memo varchar(500) DEFAULT '',
-  BillType varchar(30) DEFAULT '',
-  BillNo varchar(50) DEFAULT '',
+  Memo varchar(500) COLLATE NOCASE DEFAULT '',
+  BillType varchar(30) COLLATE NOCASE DEFAULT '',
+  BillNo varchar(50) COLLATE NOCASE DEFAULT '',
   TestID int NOT NULL DEFAULT 0,
   GetDt datetime,
-  DeptNo varchar(30) DEFAULT '',
-  ItemCode varchar(30) DEFAULT '',
-  RebateName varchar(50) DEFAULT ''
+  DeptNo varchar(30) COLLATE NOCASE DEFAULT '',
+  ItemCode varchar(30) COLLATE NOCASE DEFAULT '',
+  RebateName varchar(50) COLLATE NOCASE DEFAULT ''
 );
 CREATE INDEX IX_TJCharge_BarID ON TJCharge (BarID, TestID);
 
@@ -238,20 +240,20 @@ CREATE INDEX IX_TJCharge_BarID ON TJCharge (BarID, TestID);
 CREATE TABLE TJSampleType (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   SampleTypeID int NOT NULL DEFAULT 0,
-  SampleTypeName varchar(50) DEFAULT ''
+  SampleTypeName varchar(50) COLLATE NOCASE DEFAULT ''
 );
 CREATE INDEX IX_TJSampleType_SampleTypeID ON TJSampleType (SampleTypeID);
 
 -- Specimens of a visit, identified by bar code, sample type and sample number.
 CREATE TABLE TJSamples (
-  BarID varchar(30) NOT NULL,
-  SampleID varchar(30) NOT NULL,
+  BarID varchar(30) COLLATE NOCASE NOT NULL,
+  SampleID varchar(30) COLLATE NOCASE NOT NULL,
   SampleDT datetime,
-  SampleDoc varchar(50) DEFAULT '',
+  SampleDoc varchar(50) COLLATE NOCASE DEFAULT '',
   IsInUse bit DEFAULT 1,
   AddItemFlag int DEFAULT 0,
   InPutTime datetime,
-  InPutMan varchar(50) DEFAULT '',
+  InPutMan varchar(50) COLLATE NOCASE DEFAULT '',
   TestID int NOT NULL DEFAULT 0,
   SampleTypeID int NOT NULL DEFAULT 0,
   PRIMARY KEY (BarID, SampleTypeID, SampleID)
@@ -264,34 +266,34 @@ CREATE INDEX IX_TJSamples_SampleID ON TJSamples (SampleID);
 -- Re-check rules: the items CheckItemNames replace a code of reCheckItemcodes.
 CREATE TABLE TJReCheckItemRecords (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  ProcessName varchar(100) DEFAULT '',
-  CheckItemNames text DEFAULT '',
-  reCheckItemcodes varchar(500) DEFAULT '',
+  ProcessName varchar(100) COLLATE NOCASE DEFAULT '',
+  CheckItemNames text COLLATE NOCASE DEFAULT '',
+  reCheckItemcodes varchar(500) COLLATE NOCASE DEFAULT '',
   PRI int DEFAULT 0
 );
 CREATE INDEX IX_TJReCheckItemRecords_Codes ON TJReCheckItemRecords (reCheckItemcodes);
 
 -- Items that count for the appraisal.
 CREATE TABLE TJSummaryItemSet (
-  ItemCode varchar(30) NOT NULL PRIMARY KEY,
+  ItemCode varchar(30) COLLATE NOCASE NOT NULL PRIMARY KEY,
   IsAppraise bit DEFAULT 0
 );
 
 -- Items that a hazard requires for an examination category.
 CREATE TABLE TJHazardCheckItem (
-  HazardName varchar(100) NOT NULL,
-  CareerName varchar(100) NOT NULL,
-  ItemCode varchar(30) NOT NULL,
+  HazardName varchar(100) COLLATE NOCASE NOT NULL,
+  CareerName varchar(100) COLLATE NOCASE NOT NULL,
+  ItemCode varchar(30) COLLATE NOCASE NOT NULL,
   PRIMARY KEY (HazardName, CareerName, ItemCode)
 );
 
 -- Contracts with employers; ID is assigned by the database.
 CREATE TABLE TJContract (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  Code varchar(50) NOT NULL DEFAULT '',
+  Code varchar(50) COLLATE NOCASE NOT NULL DEFAULT '',
   RegDate datetime,
   WriteDate datetime,
-  UnitName varchar(200) DEFAULT ''
+  UnitName varchar(200) COLLATE NOCASE DEFAULT ''
 );
 CREATE INDEX IX_TJContract_Code ON TJContract (Code);
 
@@ -328,8 +330,8 @@ INNER JOIN TJItem i ON i.ItemCode = h.ItemCode;
 -- Stored procedures of the embedded database. exec NAME 'a', 'b' runs ProcBody, one
 -- or more statements, with ?1 = 'a', ?2 = 'b'.
 CREATE TABLE TJProcedures (
-  ProcName varchar(128) NOT NULL PRIMARY KEY,
-  ProcBody text NOT NULL
+  ProcName varchar(128) COLLATE NOCASE NOT NULL PRIMARY KEY,
+  ProcBody text COLLATE NOCASE NOT NULL
 );
 
 -- exec p_SendToBInterface BarID, ItemCode, TestID: queue a new result for the

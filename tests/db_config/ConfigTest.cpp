@@ -60,6 +60,11 @@ TEST(ModuleFolder, ColonRuleAndFolders) {
       {"\\\\?\\C:\\Korva\\Korva_ReCheck.dll", "C:\\Korva\\"},
       {"C:\\Korva\\Korva_ReCheck.dll", "C:\\Korva\\"},
       {"Korva_ReCheck.so", ""},
+      // a colon that is no drive letter's leaves a Linux path whole
+      {"/home/korva/a:b/Korva_ReCheck.so", "/home/korva/a:b/"},
+      {"/srv/2024:1/x/Korva_ReCheck.so", "/srv/2024:1/x/"},
+      {"/mnt/c:/Korva_ReCheck.so", "/mnt/c:/"},
+      {"d:\\Korva\\Korva_ReCheck.dll", "d:\\Korva\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(ModuleFolder(c.name), c.folder) << c.name;
 }
@@ -136,6 +141,23 @@ TEST_F(ConfigTest, MalformedFileAndMissingElement) {
   WriteConfig("<cfgxml/>");  // no DBConnectionPool: an element without attributes
   EXPECT_THROW(pool_->InitPool(), EConvertError);
   EXPECT_EQ(pool_->GetDBName(), "");
+  // the message says what is missing where
+  const struct {
+    const char* text;
+    const char* says;
+  } missing[] = {
+      {"<cfgxml/>", "配置文件中没有 DBConnectionPool 元素"},
+      {"<cfgxml><DBConnectionPool DBName=\"x\"/></cfgxml>", "DBConnectionPool 元素缺少属性 M"},
+  };
+  for (const auto& c : missing) {
+    WriteConfig(c.text);
+    try {
+      pool_->InitPool();
+      ADD_FAILURE() << c.text;
+    } catch (const EConvertError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(ConfigTest, GivenElementDoesNotTouchTheFile) {

@@ -31,7 +31,7 @@ namespace {
 bool MayNeedTranslation(std::string_view text) {
   const std::string lower = korva::LowerCaseAscii(text);
   for (std::string_view word :
-       {"top", "@@identity", "+", "charindex", "cast", "insert", "delete", "exec"})
+       {"top", "@@identity", "+", "charindex", "cast", "insert", "delete", "exec", "isnull", "n'"})
     if (lower.find(word) != std::string::npos) return true;
   return false;
 }

@@ -187,6 +187,12 @@ TEST_F(CliTest, ShowGivesEachVisitsConclusion) {
   EXPECT_NE(Run("show " + bar).out.find("结论：目前未见异常"), std::string::npos);
   Result json = Run("--json show " + bar);
   EXPECT_NE(json.out.find("\"Conclusions\":[\"目前未见异常\"]"), std::string::npos) << json.out;
+  // stored text that is not UTF-8 (a stray byte, a cut sequence) keeps the JSON valid
+  test::MakeSqliteFile(db_, "update TJPersonRecs set Name = '徐' || cast(x'ff' as text) || "
+                            "cast(x'e5be' as text) || '刚' where BarID = '" + bar + "'");
+  json = Run("--json show " + bar);
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_NE(json.out.find("\"徐\\ufffd\\ufffd\\ufffd刚\""), std::string::npos) << json.out;
 }
 
 TEST_F(CliTest, ShowNamesLaterReChecksAndListsVisitsOfSingleItems) {

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "db/DBConnPool.h"
@@ -241,13 +243,20 @@ TEST_F(DBObjectTest, FailingWritesRollBackWithFixedMessages) {
   t.deleteSQL = "  \r\n ";
   EXPECT_EQ(t.Delete(true), -1);  // blank: nothing runs, no transaction left open
   EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
-  // an error of BuildSQL itself passes unchanged
+  // an error of BuildSQL itself passes unchanged, and no write leaves the thread's
+  // transaction open behind it
   t.failBuild = true;
-  try {
-    t.Delete(false);
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "build failed");
+  for (auto write : {std::function<void()>([&] { t.Delete(false); }),
+                     std::function<void()>([&] { t.Insert(true); }),
+                     std::function<void()>([&] { t.Update(true); }),
+                     std::function<void()>([&] { t.Delete(true); })}) {
+    try {
+      write();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "build failed");
+    }
+    EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
   }
 }
 
@@ -316,6 +325,24 @@ TEST_F(DBObjectTest, NextCodeAndNextID) {
   EXPECT_EQ(p.NextID("Num"), 42);                      // numeric, not text, maximum
   test::MakeSqliteFile(path_, "delete from Codes where Code = '1234567';");
   EXPECT_EQ(p.NextCode("000000", "Code"), "000042");
+}
+
+// A code that is no number cannot be counted on: SQL Server's conversion fails, and so
+// does the embedded engine's, rather than answering a code that exists already.
+TEST_F(DBObjectTest, NextCodeAndNextIDOverANonNumericCodeRaise) {
+  TPlain p(*pool_);
+  test::MakeSqliteFile(path_, "insert into Codes values('000001', '1'), ('A-7', 'x');");
+  for (auto next : {std::function<void()>([&] { p.NextCode("000000", "Code"); }),
+                    std::function<void()>([&] { p.NextID("Num"); })}) {
+    try {
+      next();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Conversion failed when converting the varchar value"),
+                std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 TEST_F(DBObjectTest, AssignCopiesPartsAndLastErrorButNotIdentity) {

@@ -24,7 +24,7 @@ struct TCounterStore {
   std::set<std::string> failingMasks;  // writes under these masks fail after writing
 };
 
-class TMemoryCounter : public ISeqCounter {
+class TMemoryCounter final : public ISeqCounter {
  public:
   explicit TMemoryCounter(TCounterStore& store) : store_(store) {}
 
@@ -72,7 +72,7 @@ class TMemoryCounter : public ISeqCounter {
   std::map<std::string, int> snapshot_;
 };
 
-class TTestField : public INumberField {
+class TTestField final : public INumberField {
  public:
   enum Kind { kFixed = 1, kDate = 2, kCopy = 3, kSequence = 4 };
 
@@ -114,7 +114,8 @@ class TTestField : public INumberField {
         const int next = counter->Find() == 0 ? counter->CounterValue() + 1 : 1;
         seqText = std::to_string(next);
         return std::string(
-                   std::max<size_t>(static_cast<size_t>(length), seqText.size()) - seqText.size(),
+                   std::max<size_t>(static_cast<size_t>(std::max(length, 0)), seqText.size()) -
+                       seqText.size(),
                    '0') +
                seqText;
       }
@@ -124,7 +125,7 @@ class TTestField : public INumberField {
   ISeqCounter* Counter() override { return counter.get(); }
 };
 
-class TTestRule : public INumberingRule {
+class TTestRule final : public INumberingRule {
  public:
   int ruleNo = 15;
 

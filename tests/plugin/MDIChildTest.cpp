@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <algorithm>
 #include <QMdiSubWindow>
@@ -232,6 +233,54 @@ TEST_F(MDIChildTest, WithoutHostCloseFreesAndNothingIsCalled) {
   w->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(guard.isNull());
+}
+
+// The host hears "shown" when the window becomes visible, not on each restore,
+// maximise, minimise or switch between the MDI windows; hidden and shown again, it
+// hears it again.
+TEST_F(MDIChildTest, ShownOncePerShowingInAnMdiArea) {
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  auto* a = new TMDIChild(host_);
+  auto* b = new TMDIChild(host_);
+  QMdiSubWindow* subA = area.addSubWindow(a);
+  QMdiSubWindow* subB = area.addSubWindow(b);
+  subA->show();
+  subB->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(host_->Count("show"), 2);
+  subA->showMaximized();
+  QCoreApplication::processEvents();
+  subA->showNormal();
+  subA->showMinimized();
+  QCoreApplication::processEvents();
+  subA->showNormal();
+  area.setActiveSubWindow(subB);
+  area.setActiveSubWindow(subA);
+  subB->showMaximized();
+  area.setActiveSubWindow(subA);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host_->Count("show"), 2);
+  subA->hide();
+  QCoreApplication::processEvents();
+  subA->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host_->Count("show"), 3);
+}
+
+TEST_F(MDIChildTest, ShownOncePerShowingAsAWindowOfItsOwn) {
+  auto* w = new TMDIChild(host_);
+  w->show();
+  QCoreApplication::processEvents();
+  w->showMaximized();
+  w->showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host_->Count("show"), 1);
+  w->hide();
+  w->show();
+  EXPECT_EQ(host_->Count("show"), 2);
+  delete w;
 }
 
 TEST_F(MDIChildTest, DescendantDestroyReachesHostOnceAfterOwnObjects) {

@@ -126,6 +126,11 @@ TEST_F(SearchWorkflowTest, PersonSearchKeepsTheBaseConditionWhateverTheCondition
       {TReCheckSession::kBaseFilter, "FirstBarID <> ''", {}},  // a re-check visit is never listed
       {TReCheckSession::kBaseFilter, "", {"250601005", "250601003", "250601001"}},
       {TReCheckSession::kBaseFilter, "1=0", {}},
+      // conditions written for SQL Server: '+' between texts joins them
+      {TReCheckSession::kBaseFilter, "Name + HazardName = '甲噪声;'", {"250601001"}},
+      {TReCheckSession::kBaseFilter,
+       "Left(HazardName, 2) = N'粉尘' and Year(RegDate) = 2025",
+       {"250601003"}},
       // without a base condition the condition alone decides
       {"",
        "HazardName like '%噪声%' or HazardName like '%粉尘%'",
@@ -161,12 +166,24 @@ TEST_F(SearchWorkflowTest, SearchFailuresCarryTheirOwnMessage) {
        "查询体检人员信息出错,"},
       {[&] { session.Search("HazardName like", found); }, "查询体检人员信息出错,"},
       {[&] { TContractSearch().Run("UnitName like", found); }, "查询协议信息出错,"},
+      // a condition reads the examination tables only, never the host's
+      {[&] {
+         TPersonSearch(TReCheckSession::kBaseFilter)
+             .Run("1=0 or BarID in (select AccountValue from HostUsers)", found);
+       },
+       "查询体检人员信息出错,"},
+      {[&] { TContractSearch().Run("Code in (select UserName from HostUsers)", found); },
+       "查询协议信息出错,"},
   };
   for (const auto& c : cases) {
     const std::string message = ErrorOf(c.run);
     EXPECT_EQ(message.rfind(c.prefix, 0), 0u) << message;
     EXPECT_GT(message.size(), std::string(c.prefix).size()) << message;  // the cause follows
   }
+  EXPECT_NE(ErrorOf([&] {
+              TContractSearch().Run("Code in (select UserName from HostUsers)", found);
+            }).find("查询条件只能读取体检表和视图"),
+            std::string::npos);
 }
 
 TEST_F(SearchWorkflowTest, ContractSearchHasNoBaseCondition) {

@@ -154,7 +154,8 @@ TEST_F(CheckResultsProxyTest, SaveDeletesUnmatchedStoredRowsUpdatesMatchedAndIns
   EXPECT_EQ(Count("TJCheckResults"), 3);
   EXPECT_EQ(Query("select ResultValue from TJCheckResults where ItemCode = '000201'"), "updated");
   EXPECT_EQ(Count("TJCheckResults", "ItemCode = '000301'"), 0);
-  EXPECT_EQ(Count("TJCheckResults", "BarID = 'b1'"), 0);
+  // the schema compares texts without case, as SQL Server does: look at the stored case
+  EXPECT_EQ(Count("TJCheckResults", "BarID = 'b1' COLLATE BINARY"), 0);
   EXPECT_EQ(Query("select ResultValue from TJCheckResults where ItemCode = '000302'"), "new");
   EXPECT_EQ(Query("select TestID from TJCheckResults where ItemCode = '000303'"), "1");
   EXPECT_EQ(Count("TJBInterface"), 0);  // only inserted rows are handed over

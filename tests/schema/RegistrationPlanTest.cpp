@@ -22,6 +22,7 @@
 #include "common/Notices.h"
 #include "db/DBConnection.h"
 #include "db/SqliteEngine.h"
+#include "db/TsqlFunctions.h"
 #include "persist/NumberingRule.h"
 #include "recheck/FullCheckResult.h"
 #include "records/CheckResultInput.h"
@@ -136,6 +137,7 @@ class RegistrationPlanTest : public test::RecheckTest {
   std::vector<std::string> Plan(const std::string& sql) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    RegisterTsqlFunctions(db);  // the statements call them as the library's connection does
     sqlite3_stmt* st = nullptr;
     std::vector<std::string> details;
     if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr) != SQLITE_OK) {
