@@ -189,7 +189,7 @@ struct Edit {
 
 class Translator {
  public:
-  explicit Translator(std::string_view sql) : s_(sql) {
+  Translator(std::string_view sql, TsqlTarget target) : s_(sql), target_(target) {
     for (const Token& t : Lex(sql))
       if (Significant(t)) t_.push_back(t);
   }
@@ -409,7 +409,7 @@ class Translator {
       Fail("CharIndex with a start position (a third argument) is not supported", s_);
     if (args.size() != 2 || args[0].first == args[0].second || args[1].first == args[1].second)
       Fail("CharIndex needs two arguments", s_);
-    Replace(k, "instr");
+    Replace(k, target_ == TsqlTarget::kPostgres ? "strpos" : "instr");
     Edit swap{t_[args[0].first].begin, t_[args[1].second - 1].end, {}};
     swap.swap = true;
     swap.aEnd = t_[args[0].second - 1].end;
@@ -619,6 +619,7 @@ class Translator {
   }
 
   std::string_view s_;
+  TsqlTarget target_;
   std::vector<Token> t_;  // significant tokens only
   std::vector<std::pair<size_t, size_t>> segments_;
   size_t begin_ = 0, end_ = 0;  // the statement being translated
@@ -631,7 +632,13 @@ class Translator {
 
 }  // namespace
 
-TsqlTranslation TranslateForSqlite(std::string_view tsql) { return Translator(tsql).Run(); }
+TsqlTranslation TranslateTsql(std::string_view tsql, TsqlTarget target) {
+  return Translator(tsql, target).Run();
+}
+
+TsqlTranslation TranslateForSqlite(std::string_view tsql) {
+  return TranslateTsql(tsql, TsqlTarget::kSqlite);
+}
 
 namespace {
 
@@ -686,24 +693,24 @@ TsqlTranslation TTranslationCache::Translate(std::string_view tsql) {
   std::string shape;
   std::vector<std::string_view> contents;
   try {
-    if (!Shape(tsql, shape, contents)) return TranslateForSqlite(tsql);
+    if (!Shape(tsql, shape, contents)) return TranslateTsql(tsql, target_);
   } catch (const Exception&) {
-    return TranslateForSqlite(tsql);  // raises the translator's own message
+    return TranslateTsql(tsql, target_);  // raises the translator's own message
   }
   auto hit = shapes_.find(shape);
   if (hit == shapes_.end()) {
     TsqlTranslation t;
     try {
-      t = TranslateForSqlite(shape);
+      t = TranslateTsql(shape, target_);
     } catch (const Exception&) {
-      return TranslateForSqlite(tsql);
+      return TranslateTsql(tsql, target_);
     }
-    if (t.isProcedureCall) return TranslateForSqlite(tsql);
+    if (t.isProcedureCall) return TranslateTsql(tsql, target_);
     if (shapes_.size() >= limit_) shapes_.clear();
     hit = shapes_.emplace(std::move(shape), std::move(t.sql)).first;
   }
   TsqlTranslation out;
-  if (!Unshape(hit->second, contents, out.sql)) return TranslateForSqlite(tsql);
+  if (!Unshape(hit->second, contents, out.sql)) return TranslateTsql(tsql, target_);
   return out;
 }
 

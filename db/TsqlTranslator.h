@@ -25,7 +25,13 @@ struct TsqlTranslation {
   // Argument values: literal text unquoted ('' undoubled), numbers as written.
   std::vector<std::string> args;
 };
+// The engines the translator writes for: SQLite (embedded and through ODBC) and
+// PostgreSQL. They differ only in a function name; the rest of PostgreSQL's needs
+// lie in its schema (case-insensitive text, T-SQL's '+' on texts) and in
+// db/PgDialect.h.
+enum class TsqlTarget { kSqlite, kPostgres };
 TsqlTranslation TranslateForSqlite(std::string_view tsql);
+TsqlTranslation TranslateTsql(std::string_view tsql, TsqlTarget target);
 // Splits a text of several statements at ';' outside literals, quoted identifiers and comments;
 // blank pieces are dropped.
 std::vector<std::string> SplitStatements(std::string_view sql);
@@ -45,12 +51,14 @@ std::string OdbcParameterMarkers(std::string_view sql, int* count);
 // translator refuses are translated afresh. Not thread-safe: one per connection.
 class TTranslationCache {
  public:
-  explicit TTranslationCache(size_t limit = 256) : limit_(limit) {}
+  explicit TTranslationCache(size_t limit = 256, TsqlTarget target = TsqlTarget::kSqlite)
+      : limit_(limit), target_(target) {}
   TsqlTranslation Translate(std::string_view tsql);
   size_t Size() const { return shapes_.size(); }
 
  private:
   size_t limit_;
+  TsqlTarget target_;
   std::unordered_map<std::string, std::string> shapes_;  // shape -> translated shape
 };
 

@@ -1,0 +1,18 @@
+// The PostgreSQL schema (schema/postgres.sql as it was at build time) and the
+// helper that loads it into an empty database.
+#pragma once
+
+#include "db/SqlEngine.h"
+
+namespace korva {
+
+// The schema script, NUL-terminated: plain statements for psql or one simple query.
+const char* PostgresSchemaSql();
+
+// Loads the schema into the database the settings name (a PostgreSQL Data Source,
+// see db/PgEngine.h), in one transaction. Refuses a database that already holds the
+// visits table. Any failure raises EDBException naming the cause, and leaves the
+// database as it was.
+void CreatePostgresSchema(const TConnectionSettings& settings);
+
+}  // namespace korva
