@@ -56,7 +56,7 @@ class ConnectionTest : public ::testing::TestWithParam<Engine> {
   }
   // One value read past the library.
   std::string Query(const std::string& sql) {
-    return Postgres() ? pg_->Query(sql) : Query(sql);
+    return Postgres() ? pg_->Query(sql) : QueryText(path_, sql);
   }
   int Count(const std::string& table) { return std::stoi(Query("select count(*) from " + table)); }
 
