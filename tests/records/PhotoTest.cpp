@@ -104,7 +104,7 @@ TEST_F(PhotoTest, CopyToAnotherVisitKeepsTheBytes) {
 }
 
 TEST_F(PhotoTest, EmptyPhotoColumnLoadsAsEmpty) {
-  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('E1', 'x', X'')");
+  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('E1', 'x', " + Blob("") + ")");
   Exec("insert into TJPhoto (BarID, Operator, Photo) values ('E2', 'y', NULL)");
   for (const char* barID : {"E1", "E2"}) {
     SCOPED_TRACE(barID);
@@ -158,7 +158,7 @@ TEST_F(PhotoTest, FindGoesByBarIDWhateverTheWhereClause) {
 }
 
 TEST_F(PhotoTest, CorruptPhotoNamesTheBarCodeAndKeepsTheRow) {
-  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', X'6E6F74206A706567')");
+  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', " + Blob("6E6F74206A706567") + ")");
   const std::string before = PhotoHex("C9");
   TPhoto photo(*pool_);
   photo.BarID = "C9";

@@ -66,6 +66,9 @@ class PgDatabase {
   // Runs PostgreSQL SQL (several statements allowed); throws on an error.
   void Exec(const std::string& sql) { RunOn(conn_, sql); }
   // The first column of the first row as text; empty when there is none or NULL.
+  // Values read as the embedded database shows what the library wrote, so one
+  // expectation serves every engine: a timestamp at midnight as its date, a whole
+  // float with ".0".
   std::string Query(const std::string& sql) {
     PGresult* r = PQexec(conn_, sql.c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
@@ -74,7 +77,14 @@ class PgDatabase {
       throw std::runtime_error("query: " + message + sql);
     }
     std::string out = PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0) : "";
+    const Oid type = PQnfields(r) > 0 ? PQftype(r, 0) : 0;
     PQclear(r);
+    constexpr Oid kFloat4 = 700, kFloat8 = 701, kTimestamp = 1114;
+    if (type == kTimestamp && out.size() == 19 && out.compare(10, 9, " 00:00:00") == 0)
+      out.resize(10);
+    if ((type == kFloat4 || type == kFloat8) && !out.empty() &&
+        out.find_first_not_of("-0123456789") == std::string::npos)
+      out += ".0";
     return out;
   }
 
