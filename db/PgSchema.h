@@ -15,4 +15,9 @@ const char* PostgresSchemaSql();
 // database as it was.
 void CreatePostgresSchema(const TConnectionSettings& settings);
 
+class PgEngine;
+// The same on an open engine inside the caller's transaction, so more can follow
+// before it commits.
+void LoadPostgresSchema(PgEngine& engine);
+
 }  // namespace korva
