@@ -13,9 +13,8 @@ namespace korva {
 namespace {
 
 // Type oids of the built-in types (pg_type.dat); every other type reads as text.
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26,
-              kFloat4 = 700, kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114,
-              kTimestampTz = 1184;
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
 
 struct Result {
   PGresult* r;
@@ -224,18 +223,16 @@ void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSe
   for (const std::string& piece : pieces) {
     const std::string target = PgInsertTarget(piece);
     int markers = 0;
-    const std::string text =
-        PgStatementText(piece, !lastInsertTable_.empty() &&
-                                   identityTables_.count(lastInsertTable_) != 0,
-                        &markers);
+    const std::string text = PgStatementText(
+        piece, !lastInsertTable_.empty() && identityTables_.count(lastInsertTable_) != 0, &markers);
     const size_t first = std::min(nextBlob, blobs.size());
     const size_t n = std::min(static_cast<size_t>(markers), blobs.size() - first);
     const bool guard = inTransaction_ && !target.empty();
     if (guard && markers > 0) Plain("SAVEPOINT korva_statement");
     try {
       if (guard && markers == 0)
-        Send("SAVEPOINT korva_statement;\n" + text + "\n;RELEASE SAVEPOINT korva_statement",
-             0, {}, into);
+        Send("SAVEPOINT korva_statement;\n" + text + "\n;RELEASE SAVEPOINT korva_statement", 0, {},
+             into);
       else
         Send(text, markers, blobs.subspan(first, n), into);
       if (guard && markers > 0) Plain("RELEASE SAVEPOINT korva_statement");

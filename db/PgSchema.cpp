@@ -16,9 +16,10 @@ const char* PostgresSchemaSql() {
 
 void LoadPostgresSchema(PgEngine& engine) {
   TDataSet found;
-    engine.Open("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
-                "ANY (current_schemas(false)) AND lower(table_name) = 'tjpersonrecs'",
-                {}, found);
+  engine.Open(
+      "SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+      "ANY (current_schemas(false)) AND lower(table_name) = 'tjpersonrecs'",
+      {}, found);
   if (found.Fields(0).AsInteger() != 0)
     throw EDBException("the database already holds an examination schema");
   // The script's only ';' inside a statement are in quoted function bodies, which

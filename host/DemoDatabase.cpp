@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
-
-#include <random>
 
 #include "common/Format.h"
 #include "common/Strings.h"
@@ -1086,15 +1085,15 @@ namespace {
 // keeps an unset date as empty text, which a PostgreSQL date column holds as NULL
 // (both read back as no date); `text` says whether the column holds text.
 std::string PgLiteral(sqlite3_stmt* st, int column, bool text) {
-  if (!text && sqlite3_column_type(st, column) == SQLITE_TEXT && sqlite3_column_bytes(st, column) == 0)
+  if (!text && sqlite3_column_type(st, column) == SQLITE_TEXT &&
+      sqlite3_column_bytes(st, column) == 0)
     return "NULL";
   switch (sqlite3_column_type(st, column)) {
     case SQLITE_NULL:
       return "NULL";
     case SQLITE_INTEGER:
       return std::to_string(sqlite3_column_int64(st, column));
-    case SQLITE_FLOAT:
-    {
+    case SQLITE_FLOAT: {
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(st, column));
       return buf;
@@ -1139,10 +1138,11 @@ void CopyTables(const std::string& path, PgEngine& pg) {
       tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
   }
   TDataSet textColumns;
-  pg.Open("SELECT lower(table_name) || '.' || lower(column_name) FROM information_schema.columns "
-          "WHERE table_schema = ANY (current_schemas(false)) AND (data_type IN ('text', "
-          "'character varying') OR udt_name = 'citext')",
-          {}, textColumns);
+  pg.Open(
+      "SELECT lower(table_name) || '.' || lower(column_name) FROM information_schema.columns "
+      "WHERE table_schema = ANY (current_schemas(false)) AND (data_type IN ('text', "
+      "'character varying') OR udt_name = 'citext')",
+      {}, textColumns);
   std::set<std::string> isText;
   for (; !textColumns.Eof(); textColumns.Next()) isText.insert(textColumns.Fields(0).AsString());
   constexpr size_t kRowsPerInsert = 200;
@@ -1161,7 +1161,8 @@ void CopyTables(const std::string& path, PgEngine& pg) {
     size_t pending = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
       sql += pending ? ",(" : head + "(";
-      for (int c = 0; c < sqlite3_column_count(st); ++c) sql += (c ? ", " : "") + PgLiteral(st, c, text[static_cast<size_t>(c)]);
+      for (int c = 0; c < sqlite3_column_count(st); ++c)
+        sql += (c ? ", " : "") + PgLiteral(st, c, text[static_cast<size_t>(c)]);
       sql += ")";
       if (++pending == kRowsPerInsert) {
         pg.ExecuteNative(sql);
@@ -1213,8 +1214,7 @@ void CreatePostgresDemoDatabase(const std::string& dataSource, int persons, unsi
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
-  if (!failure.empty())
-    throw EHostError("Cannot fill the demo database on PostgreSQL: " + failure);
+  if (!failure.empty()) throw EHostError("Cannot fill the demo database on PostgreSQL: " + failure);
 }
 
 }  // namespace korva::host

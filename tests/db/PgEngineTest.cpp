@@ -29,8 +29,8 @@ TEST(PgDialect, MarkersIdentityAndCalls) {
       {"select ':P', \":Q\" -- :R\n from T where a::text = b", false,
        "select ':P', \":Q\" -- :R\n from T where a::text = b", 0},
       {"SELECT korva_identity() AS IdentityID", true, "SELECT lastval() AS IdentityID", 0},
-      {"SELECT korva_identity() AS IdentityID", false,
-       "SELECT CAST(NULL AS bigint) AS IdentityID", 0},
+      {"SELECT korva_identity() AS IdentityID", false, "SELECT CAST(NULL AS bigint) AS IdentityID",
+       0},
       {"select 'korva_identity()' from x_korva_identity()", true,
        "select 'korva_identity()' from x_korva_identity()", 0},
   };
@@ -53,9 +53,9 @@ TEST(PgDialect, TranslatorWritesPostgresFunctions) {
             "Select instr(Name, 'a') from T");
   TTranslationCache cache(8, TsqlTarget::kPostgres);
   for (int i = 0; i < 2; ++i)  // the second answer comes from the cache
-    EXPECT_EQ(cache.Translate("Select Top 1 CharIndex('x" + std::to_string(i) + "', Name) from T")
-                  .sql,
-              "Select strpos(Name, 'x" + std::to_string(i) + "') from T LIMIT 1");
+    EXPECT_EQ(
+        cache.Translate("Select Top 1 CharIndex('x" + std::to_string(i) + "', Name) from T").sql,
+        "Select strpos(Name, 'x" + std::to_string(i) + "') from T LIMIT 1");
 }
 
 class PgEngineTest : public ::testing::Test {
@@ -88,7 +88,8 @@ TEST_F(PgEngineTest, RunsTheLibrarysStatements) {
       "insert into TJCheckResults (BarID, ItemCode, TestID, ChkDt) values ('2301050001', "
       "'000123', 0, '1899-12-30')",
       "Insert Into TJDict (DictID, ParentDictID, DictName) Values ('0601', '06', '正常')",
-      "UPDATE TJContract SET Code='HT-01', RegDate='2024-01-05', UnitName='某某机械厂'WHERE ID = 4 ",
+      "UPDATE TJContract SET Code='HT-01', RegDate='2024-01-05', UnitName='某某机械厂'WHERE ID = "
+      "4 ",
       "exec p_SendToBInterface '2301050001', '000123', '1'",
   };
   for (const char* sql : writes) {
@@ -101,8 +102,7 @@ TEST_F(PgEngineTest, RunsTheLibrarysStatements) {
   EXPECT_EQ(One("SELECT CASE WHEN MAX(ItemCode) IS NULL THEN 1 ELSE MAX(ItemCode) + 1 END FROM "
                 "TJItem"),
             "201");  // text plus a number is a number, as on SQL Server
-  EXPECT_EQ(One("Select Name + ' (' + BarID + ')' from TJPersonRecs"),
-            "O'Neil (2301050001)");
+  EXPECT_EQ(One("Select Name + ' (' + BarID + ')' from TJPersonRecs"), "O'Neil (2301050001)");
   EXPECT_EQ(One("Select A.BarID + B.ItemCode from TJCheckResults A, TJItem B where B.ItemID = 1"),
             "2301050001000123");  // text plus text joins
   EXPECT_EQ(One("select count(*) from TJItem a INNER JOIN TJItem b on b.ItemsString like '%' + "
@@ -140,7 +140,8 @@ TEST_F(PgEngineTest, RefusedInsertLeavesTheTransactionUsable) {
   EXPECT_THROW(
       st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('m', 1)"),
       EDatabaseError);  // the key ignores case
-  st_->ExecSQL("update HostSeqCounters set CounterValue = CounterValue + 1 where CounterMask = 'M'");
+  st_->ExecSQL(
+      "update HostSeqCounters set CounterValue = CounterValue + 1 where CounterMask = 'M'");
   st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('N', 5)");
   conn_->CommitTrans();
   EXPECT_EQ(pg_.Query("select CounterValue from HostSeqCounters where CounterMask = 'M'"), "2");
@@ -160,7 +161,9 @@ TEST(PgEngine, ConnectionSettingsForms) {
       {{"korva", "u", "p;w", "postgres:db.example:6543"},
        {"port", "host", "dbname", "user", "password"},
        {"6543", "db.example", "korva", "u", "p;w"}},
-      {{"korva", "", "", "postgres:/run/postgresql"}, {"host", "dbname"}, {"/run/postgresql", "korva"}},
+      {{"korva", "", "", "postgres:/run/postgresql"},
+       {"host", "dbname"},
+       {"/run/postgresql", "korva"}},
       {{"", "", "", "postgres"}, {}, {}},
       {{"other", "", "", "postgresql://u@h/korva?sslmode=disable"},
        {"dbname", "dbname"},

@@ -29,15 +29,14 @@ class PgWorkstationsTest : public ::testing::Test {
     if (!pg_.Available()) GTEST_SKIP() << pg_.Why();
     // The library's Data Source for this database: the server's URI and its name.
     const std::string uri = pg_.Uri();
-    source_ = uri.substr(0, uri.find("/postgres?")) + "/" + pg_.Name() +
-              uri.substr(uri.find('?'));
+    source_ = uri.substr(0, uri.find("/postgres?")) + "/" + pg_.Name() + uri.substr(uri.find('?'));
     ASSERT_EQ(Finish(Start("demo-db " + Shell(source_) + " --persons 80 --seed 7", false)), 0);
   }
 
   // A running command line; its output is read by Finish.
   FILE* Start(const std::string& args, bool withDb = true) const {
-    const std::string cmd = std::string(KORVA_CLI) + (withDb ? " --db " + Shell(source_) : "") +
-                            " " + args + " 2>&1";
+    const std::string cmd =
+        std::string(KORVA_CLI) + (withDb ? " --db " + Shell(source_) : "") + " " + args + " 2>&1";
     return popen(cmd.c_str(), "r");
   }
   int Finish(FILE* p, std::string* out = nullptr) const {
@@ -91,17 +90,16 @@ TEST_F(PgWorkstationsTest, EightRegisteringDifferentExamineesAtOnceGetDistinctBa
             std::stoi(visitsBefore) + kWorkstations);
   for (int k = 0; k < kWorkstations; ++k) {
     SCOPED_TRACE(waiting[k]);
-    EXPECT_EQ(pg_.Query("select count(*) from TJPersonRecs where FirstBarID = '" + waiting[k] +
-                        "'"),
-              "1");
+    EXPECT_EQ(
+        pg_.Query("select count(*) from TJPersonRecs where FirstBarID = '" + waiting[k] + "'"),
+        "1");
     // The new visit has its result rows: nothing of a registration was lost.
     EXPECT_NE(pg_.Query("select count(*) from TJCheckResults r join TJPersonRecs p on "
                         "p.BarID = r.BarID where p.FirstBarID = '" +
                         waiting[k] + "'"),
               "0");
   }
-  EXPECT_GT(std::stoi(pg_.Query("select count(*) from TJCheckResults")),
-            std::stoi(resultsBefore));
+  EXPECT_GT(std::stoi(pg_.Query("select count(*) from TJCheckResults")), std::stoi(resultsBefore));
 }
 
 TEST_F(PgWorkstationsTest, EightRegisteringOneExamineeAtOnceMakeOneVisit) {
@@ -118,8 +116,7 @@ TEST_F(PgWorkstationsTest, EightRegisteringOneExamineeAtOnceMakeOneVisit) {
     if (code == 0) ++registered;
   }
   EXPECT_EQ(registered, 1);
-  EXPECT_EQ(pg_.Query("select count(*) from TJPersonRecs where FirstBarID = '" + first + "'"),
-            "1");
+  EXPECT_EQ(pg_.Query("select count(*) from TJPersonRecs where FirstBarID = '" + first + "'"), "1");
   // The refused ones left no result or charge rows behind.
   EXPECT_EQ(pg_.Query("select count(*) from TJCheckResults where BarID not in (select BarID "
                       "from TJPersonRecs)"),

@@ -188,13 +188,15 @@ TEST_F(CheckResultsProxyTest, InsertedResultIsHandedToItsProcedureWithQuotedValu
 TEST_F(CheckResultsProxyTest, TheProcedureReceivesThreeQuotedTexts) {
   // The procedure keeps the type and text of each argument it was called with.
   if (OnPostgres())
-    Exec("CREATE TABLE SentArgs (a text, ta text, b text, tb text, c text, tc text);"
-         "CREATE FUNCTION p_record(a text, b text, c text) RETURNS void LANGUAGE sql AS "
-         "'INSERT INTO SentArgs VALUES (a, pg_typeof(a), b, pg_typeof(b), c, pg_typeof(c))';");
+    Exec(
+        "CREATE TABLE SentArgs (a text, ta text, b text, tb text, c text, tc text);"
+        "CREATE FUNCTION p_record(a text, b text, c text) RETURNS void LANGUAGE sql AS "
+        "'INSERT INTO SentArgs VALUES (a, pg_typeof(a), b, pg_typeof(b), c, pg_typeof(c))';");
   else
-    Exec("CREATE TABLE SentArgs (a, ta, b, tb, c, tc);"
-         "INSERT INTO TJProcedures (ProcName, ProcBody) VALUES ('p_record', "
-         "'INSERT INTO SentArgs VALUES (?1, typeof(?1), ?2, typeof(?2), ?3, typeof(?3))');");
+    Exec(
+        "CREATE TABLE SentArgs (a, ta, b, tb, c, tc);"
+        "INSERT INTO TJProcedures (ProcName, ProcBody) VALUES ('p_record', "
+        "'INSERT INTO SentArgs VALUES (?1, typeof(?1), ?2, typeof(?2), ?3, typeof(?3))');");
   Exec("UPDATE TJItemSendToInterface SET SendToInterface = 'p_record' WHERE ItemCode = '000201';");
   TDBObjectList rows;
   AddCurrent(rows, "O'B1", "000201", 2);

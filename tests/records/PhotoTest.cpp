@@ -158,7 +158,8 @@ TEST_F(PhotoTest, FindGoesByBarIDWhateverTheWhereClause) {
 }
 
 TEST_F(PhotoTest, CorruptPhotoNamesTheBarCodeAndKeepsTheRow) {
-  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', " + Blob("6E6F74206A706567") + ")");
+  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', " +
+       Blob("6E6F74206A706567") + ")");
   const std::string before = PhotoHex("C9");
   TPhoto photo(*pool_);
   photo.BarID = "C9";

@@ -24,7 +24,8 @@ using Names = std::map<std::string, std::vector<std::string>>;  // relation -> c
 
 // The values of a one-column query, in order.
 std::vector<std::string> Column(test::PgDatabase& pg, const std::string& sql) {
-  const std::string joined = pg.Query("select string_agg(x, '|' order by x) from (" + sql + ") q(x)");
+  const std::string joined =
+      pg.Query("select string_agg(x, '|' order by x) from (" + sql + ") q(x)");
   std::vector<std::string> out;
   for (const std::string& piece : SplitList(joined, '|'))
     if (!piece.empty()) out.push_back(piece);
@@ -78,16 +79,18 @@ TEST(PgSchema, HoldsWhatTheEmbeddedDatabaseHolds) {
 
   Names relations;
   for (const std::string& row :
-       Column(pg, "select lower(table_name) || ':' || lpad(ordinal_position::text, 3, '0') || ':' || "
-                  "lower(column_name) from information_schema.columns where table_schema = "
-                  "'public'")) {
+       Column(pg,
+              "select lower(table_name) || ':' || lpad(ordinal_position::text, 3, '0') || ':' || "
+              "lower(column_name) from information_schema.columns where table_schema = "
+              "'public'")) {
     const std::vector<std::string> parts = SplitList(row, ':');
     relations[parts[0]].push_back(parts[2]);  // ordered by position within the table
   }
   EXPECT_EQ(relations, e.relations);
   const std::vector<std::string> views =
-      Column(pg, "select lower(table_name) from information_schema.views where table_schema = "
-                 "'public'");
+      Column(pg,
+             "select lower(table_name) from information_schema.views where table_schema = "
+             "'public'");
   EXPECT_EQ(std::set<std::string>(views.begin(), views.end()), e.views);
   // Every index of the embedded database, by name (keys are named on PostgreSQL only).
   const std::vector<std::string> indexes =
@@ -95,8 +98,9 @@ TEST(PgSchema, HoldsWhatTheEmbeddedDatabaseHolds) {
   for (const std::string& index : e.indexes)
     EXPECT_NE(std::find(indexes.begin(), indexes.end(), index), indexes.end()) << index;
   const std::vector<std::string> identities =
-      Column(pg, "select lower(table_name) from information_schema.columns where table_schema = "
-                 "'public' and is_identity = 'YES'");
+      Column(pg,
+             "select lower(table_name) from information_schema.columns where table_schema = "
+             "'public' and is_identity = 'YES'");
   EXPECT_EQ(std::set<std::string>(identities.begin(), identities.end()), e.identities);
 }
 

@@ -91,8 +91,7 @@ class PgDatabase {
  private:
   PGconn* Connect(const std::string& database) const {
     const char* keys[] = {"dbname", "dbname", nullptr};
-    const char* values[] = {uri_.c_str(), database.empty() ? nullptr : database.c_str(),
-                            nullptr};
+    const char* values[] = {uri_.c_str(), database.empty() ? nullptr : database.c_str(), nullptr};
     if (database.empty()) keys[1] = nullptr;
     return PQconnectdbParams(keys, values, 1);
   }

@@ -122,7 +122,8 @@ CREATE FUNCTION hex(bytea) RETURNS text LANGUAGE sql IMMUTABLE AS 'SELECT upper(
            (when.empty() ? "" : "when (" + when + ") ") + "execute function korva_refuse()");
     else
       Exec("create trigger " + name + " before " + event + " on " + table + " " +
-           (when.empty() ? "" : "when " + when + " ") + "begin select raise(abort, 'refused'); end;");
+           (when.empty() ? "" : "when " + when + " ") +
+           "begin select raise(abort, 'refused'); end;");
   }
   void RemoveRefusal(const std::string& name, const std::string& table) {
     Exec("drop trigger " + name + (OnPostgres() ? " on " + table : ""));
