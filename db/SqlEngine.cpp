@@ -3,6 +3,7 @@
 #include "common/Strings.h"
 #include "db/ModulePath.h"
 #include "db/OdbcEngine.h"
+#include "db/PgEngine.h"
 #include "db/SqliteEngine.h"
 #include "db/TracingEngine.h"
 
@@ -28,6 +29,7 @@ std::unique_ptr<ISqlEngine> CreateUntracedEngine(const TConnectionSettings& s) {
   const std::string source = Trim(s.dataSource);
   if (SameTextAscii(source, "embedded"))
     return std::make_unique<SqliteEngine>(FromLibraryFolder(s.initialCatalog));
+  if (IsPostgresSource(source)) return std::make_unique<PgEngine>(PgConnectionParams(s));
   if (source.size() >= 5 && SameTextAscii(source.substr(0, 5), "odbc:")) {
     std::string name = source.substr(5);
     std::string cs = name.find('=') != std::string::npos ? name : "DSN=" + OdbcBraced(name);

@@ -22,7 +22,7 @@ struct TConnectionSettings {
   std::string initialCatalog;  // DBName
   std::string userID;          // DBUser
   std::string password;        // Password
-  std::string dataSource;      // Schema: "embedded", "odbc:NAME", or a server
+  std::string dataSource;      // Schema: "embedded", "odbc:NAME", "postgres...", or a server
 };
 
 class ISqlEngine {
@@ -63,7 +63,8 @@ constexpr std::string_view kConditionMarker = "/*korva:condition*/";
 // The engine the settings select: Data Source "embedded" opens Initial Catalog as
 // an embedded database file (a relative path is taken from the library's folder);
 // "odbc:NAME" opens the ODBC data source NAME (or, when NAME holds '=', uses it as a
-// complete ODBC connection string); anything else is a SQL Server host or
+// complete ODBC connection string); "postgres", "postgres:HOST[:PORT]" or a
+// "postgresql://" URI opens a PostgreSQL database (db/PgEngine.h); anything else is a SQL Server host or
 // host\instance reached through ODBC with the FreeTDS driver. Not yet connected.
 // With KORVA_SQL_TRACE set, the engine comes wrapped in a statement trace
 // (db/TracingEngine.h).

@@ -192,7 +192,8 @@ struct Edit {
 
 class Translator {
  public:
-  Translator(std::string_view sql, bool functions) : s_(sql), functions_(functions) {
+  Translator(std::string_view sql, TsqlTarget target, bool functions)
+      : s_(sql), functions_(functions), target_(target) {
     for (const Token& t : Lex(sql))
       if (Significant(t)) t_.push_back(t);
   }
@@ -523,7 +524,7 @@ class Translator {
       Fail("CharIndex with a start position (a third argument) is not supported", s_);
     if (args.size() != 2 || args[0].first == args[0].second || args[1].first == args[1].second)
       Fail("CharIndex needs two arguments", s_);
-    Replace(k, "instr");
+    Replace(k, target_ == TsqlTarget::kPostgres ? "strpos" : "instr");
     Edit swap{t_[args[0].first].begin, t_[args[1].second - 1].end, {}};
     swap.swap = true;
     swap.aEnd = t_[args[0].second - 1].end;
@@ -767,6 +768,7 @@ class Translator {
 
   std::string_view s_;
   bool functions_;        // the connection has the T-SQL function layer
+  TsqlTarget target_;
   std::vector<Token> t_;  // significant tokens only
   std::vector<std::pair<size_t, size_t>> segments_;
   size_t begin_ = 0, end_ = 0;  // the statement being translated
@@ -780,7 +782,11 @@ class Translator {
 }  // namespace
 
 TsqlTranslation TranslateForSqlite(std::string_view tsql, SqliteTarget target) {
-  return Translator(tsql, target == SqliteTarget::WithTsqlFunctions).Run();
+  return Translator(tsql, TsqlTarget::kSqlite, target == SqliteTarget::WithTsqlFunctions).Run();
+}
+
+TsqlTranslation TranslateTsql(std::string_view tsql, TsqlTarget target) {
+  return Translator(tsql, target, false).Run();
 }
 
 namespace {
@@ -832,28 +838,33 @@ bool Unshape(std::string_view translated, const std::vector<std::string_view>& c
 
 }  // namespace
 
+TsqlTranslation TTranslationCache::Fresh(std::string_view tsql) const {
+  return target_ == TsqlTarget::kSqlite ? TranslateForSqlite(tsql, functions_)
+                                        : TranslateTsql(tsql, target_);
+}
+
 TsqlTranslation TTranslationCache::Translate(std::string_view tsql) {
   std::string shape;
   std::vector<std::string_view> contents;
   try {
-    if (!Shape(tsql, shape, contents)) return TranslateForSqlite(tsql, target_);
+    if (!Shape(tsql, shape, contents)) return Fresh(tsql);
   } catch (const Exception&) {
-    return TranslateForSqlite(tsql, target_);  // raises the translator's own message
+    return Fresh(tsql);  // raises the translator's own message
   }
   auto hit = shapes_.find(shape);
   if (hit == shapes_.end()) {
     TsqlTranslation t;
     try {
-      t = TranslateForSqlite(shape, target_);
+      t = Fresh(shape);
     } catch (const Exception&) {
-      return TranslateForSqlite(tsql, target_);
+      return Fresh(tsql);
     }
-    if (t.isProcedureCall) return TranslateForSqlite(tsql, target_);
+    if (t.isProcedureCall) return Fresh(tsql);
     if (shapes_.size() >= limit_) shapes_.clear();
     hit = shapes_.emplace(std::move(shape), std::move(t.sql)).first;
   }
   TsqlTranslation out;
-  if (!Unshape(hit->second, contents, out.sql)) return TranslateForSqlite(tsql, target_);
+  if (!Unshape(hit->second, contents, out.sql)) return Fresh(tsql);
   return out;
 }
 

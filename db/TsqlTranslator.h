@@ -34,6 +34,12 @@ struct TsqlTranslation {
 enum class SqliteTarget { Plain, WithTsqlFunctions };
 TsqlTranslation TranslateForSqlite(std::string_view tsql,
                                    SqliteTarget target = SqliteTarget::Plain);
+// The engines the translator writes for: SQLite (embedded and through ODBC) and
+// PostgreSQL. Without the function layer they differ only in a function name; the
+// rest of PostgreSQL's needs lie in its schema (case-insensitive text, T-SQL's '+'
+// on texts) and in db/PgDialect.h.
+enum class TsqlTarget { kSqlite, kPostgres };
+TsqlTranslation TranslateTsql(std::string_view tsql, TsqlTarget target);
 // Splits a text of several statements at ';' outside literals, quoted identifiers and comments;
 // blank pieces are dropped.
 std::vector<std::string> SplitStatements(std::string_view sql);
@@ -53,14 +59,19 @@ std::string OdbcParameterMarkers(std::string_view sql, int* count);
 // translator refuses are translated afresh. Not thread-safe: one per connection.
 class TTranslationCache {
  public:
-  explicit TTranslationCache(size_t limit = 256, SqliteTarget target = SqliteTarget::Plain)
-      : limit_(limit), target_(target) {}
+  explicit TTranslationCache(size_t limit = 256, SqliteTarget functions = SqliteTarget::Plain)
+      : limit_(limit), functions_(functions) {}
+  TTranslationCache(size_t limit, TsqlTarget target) : limit_(limit), target_(target) {}
   TsqlTranslation Translate(std::string_view tsql);
   size_t Size() const { return shapes_.size(); }
 
  private:
   size_t limit_;
-  SqliteTarget target_;
+  // A translation without the cache.
+  TsqlTranslation Fresh(std::string_view tsql) const;
+
+  SqliteTarget functions_ = SqliteTarget::Plain;  // for the SQLite target
+  TsqlTarget target_ = TsqlTarget::kSqlite;
   std::unordered_map<std::string, std::string> shapes_;  // shape -> translated shape
 };
 

@@ -8,11 +8,16 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
+#include "common/Format.h"
+#include "common/Strings.h"
 #include "db/EmbeddedSchema.h"
+#include "db/PgEngine.h"
+#include "db/PgSchema.h"
 #include "db/SqliteWriter.h"
 #include "host/HostDb.h"
 #include "host/HostPassword.h"
@@ -1140,6 +1145,144 @@ void CreateDemoDatabase(const std::string& path, int persons, unsigned seed) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
     throw EHostError("Cannot fill the demo database '" + path + "': " + failure);
   }
+}
+
+namespace {
+
+// One value of the embedded database as a PostgreSQL literal. The embedded file
+// keeps an unset date as empty text, which a PostgreSQL date column holds as NULL
+// (both read back as no date); `text` says whether the column holds text.
+std::string PgLiteral(sqlite3_stmt* st, int column, bool text) {
+  if (!text && sqlite3_column_type(st, column) == SQLITE_TEXT &&
+      sqlite3_column_bytes(st, column) == 0)
+    return "NULL";
+  switch (sqlite3_column_type(st, column)) {
+    case SQLITE_NULL:
+      return "NULL";
+    case SQLITE_INTEGER:
+      return std::to_string(sqlite3_column_int64(st, column));
+    case SQLITE_FLOAT: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(st, column));
+      return buf;
+    }
+    case SQLITE_BLOB: {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, column));
+      std::string out = "'\\x";
+      for (int i = 0, n = sqlite3_column_bytes(st, column); i < n; ++i) {
+        out += kHex[b[i] >> 4];
+        out += kHex[b[i] & 15];
+      }
+      return out + "'::bytea";
+    }
+    default:
+      return QuotedSql(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                   static_cast<size_t>(sqlite3_column_bytes(st, column))));
+  }
+}
+
+// Every row of every table of the embedded file `path` into the PostgreSQL
+// database, replacing the rows its schema script made.
+void CopyTables(const std::string& path, PgEngine& pg) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot read the demo file");
+  }
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, &sqlite3_close);
+  auto prepare = [db](const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
+    return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, &sqlite3_finalize);
+  };
+  std::vector<std::string> tables;
+  {
+    auto list = prepare(
+        "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+        "and name <> 'TJProcedures' order by name");
+    while (sqlite3_step(list.get()) == SQLITE_ROW)
+      tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
+  }
+  TDataSet textColumns;
+  pg.Open(
+      "SELECT lower(table_name) || '.' || lower(column_name) FROM information_schema.columns "
+      "WHERE table_schema = ANY (current_schemas(false)) AND (data_type IN ('text', "
+      "'character varying') OR udt_name = 'citext')",
+      {}, textColumns);
+  std::set<std::string> isText;
+  for (; !textColumns.Eof(); textColumns.Next()) isText.insert(textColumns.Fields(0).AsString());
+  constexpr size_t kRowsPerInsert = 200;
+  for (const std::string& table : tables) {
+    pg.ExecuteNative("DELETE FROM " + table);
+    auto rows = prepare("select * from " + table);
+    sqlite3_stmt* st = rows.get();
+    std::string head = "INSERT INTO " + table + " (";
+    for (int c = 0; c < sqlite3_column_count(st); ++c)
+      head += std::string(c ? ", " : "") + sqlite3_column_name(st, c);
+    head += ") VALUES ";
+    std::vector<bool> text;
+    for (int c = 0; c < sqlite3_column_count(st); ++c)
+      text.push_back(isText.count(LowerCaseAscii(table + "." + sqlite3_column_name(st, c))) != 0);
+    std::string sql;
+    size_t pending = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      sql += pending ? ",(" : head + "(";
+      for (int c = 0; c < sqlite3_column_count(st); ++c)
+        sql += (c ? ", " : "") + PgLiteral(st, c, text[static_cast<size_t>(c)]);
+      sql += ")";
+      if (++pending == kRowsPerInsert) {
+        pg.ExecuteNative(sql);
+        sql.clear();
+        pending = 0;
+      }
+    }
+    if (pending) pg.ExecuteNative(sql);
+  }
+  // Identity columns count on after the highest key copied.
+  pg.ExecuteNative(
+      "DO $$ DECLARE r record; BEGIN FOR r IN SELECT table_name, column_name FROM "
+      "information_schema.columns WHERE table_schema = ANY (current_schemas(false)) AND "
+      "is_identity = 'YES' LOOP EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), "
+      "coalesce((SELECT max(%I) FROM %I), 0) + 1, false)', r.table_name, r.column_name, "
+      "r.column_name, r.table_name); END LOOP; END $$");
+}
+
+}  // namespace
+
+void CreatePostgresDemoDatabase(const std::string& dataSource, int persons, unsigned seed) {
+  // The rows are made by the embedded writer in a file of their own, then copied.
+  std::random_device rd;
+  const fs::path dir =
+      fs::temp_directory_path() / ("korva-demo-" + std::to_string(rd()) + std::to_string(rd()));
+  const std::string file = (dir / "demo.db").string();
+  std::string failure;
+  try {
+    CreateDemoDatabase(file, persons, seed);
+    PgEngine pg(PgConnectionParams({"", "", "", dataSource}));
+    pg.Connect();
+    pg.BeginTrans();
+    try {
+      LoadPostgresSchema(pg);
+      CopyTables(file, pg);
+      pg.CommitTrans();
+    } catch (...) {
+      if (pg.InTransaction()) pg.RollbackTrans();
+      throw;
+    }
+  } catch (const EHostError&) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    throw;
+  } catch (const std::exception& e) {
+    failure = e.what();
+    // The server quotes the statement, which may be long: the cause comes first.
+    if (failure.size() > 600) failure = failure.substr(0, failure.find("\r\n", 0));
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!failure.empty()) throw EHostError("Cannot fill the demo database on PostgreSQL: " + failure);
 }
 
 }  // namespace korva::host

@@ -29,4 +29,11 @@ inline constexpr int kMaxDemoPersons = 100000;
 // the half-made database.
 void CreateDemoDatabase(const std::string& path, int persons = 200, unsigned seed = 1);
 
+// The same rows in the PostgreSQL database a Data Source names ("postgres...",
+// db/PgEngine.h), which must not hold the schema yet: the schema and the rows go in
+// one transaction, so a failure (EHostError with the server's cause) leaves the
+// database as it was.
+void CreatePostgresDemoDatabase(const std::string& dataSource, int persons = 200,
+                                unsigned seed = 1);
+
 }  // namespace korva::host

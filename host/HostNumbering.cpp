@@ -81,19 +81,26 @@ void THostSeqCounter::Increment() {
 
 int THostSeqCounter::Reserve(const std::string& mask, int maxDigits) {
   mask_ = mask;
-  // Increment first, read back second: the update takes the row's write lock on every
-  // engine, so no other workstation can read the same value before this one commits.
+  // Increment, then read back: the update takes the row's write lock on every engine,
+  // so no other workstation can read the same value before this one commits. A
+  // counter that does not exist yet is created holding 1; the key lets only one
+  // workstation do that. (Incrementing a missing row and then reading would let a
+  // server that reads each statement's own snapshot see the row another workstation
+  // created in between, still holding its value, and hand out that number twice.)
   InTransaction(*db_, [&] {
-    Increment();
+    bool created = false;
     if (Find() != 0) {
       value_ = 1;
       try {
         Insert();
+        created = true;
       } catch (const Exception&) {
         // Another workstation created the counter of this mask first: count on from it.
-        Increment();
-        if (Find() != 0) throw;
       }
+    }
+    if (!created) {
+      Increment();
+      if (Find() != 0) throw EHostError("The counter of " + mask_ + " has disappeared");
     }
     // Refused inside the transaction, so the counter stays where it was.
     if (maxDigits > 0 && static_cast<int>(std::to_string(value_).size()) > maxDigits)

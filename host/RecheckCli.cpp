@@ -19,6 +19,7 @@
 #include "common/Notices.h"
 #include "common/Strings.h"
 #include "db/DBConnPool.h"
+#include "db/PgEngine.h"
 #include "host/DemoDatabase.h"
 #include "host/HostWinMain.h"
 #include "host/PrintService.h"
@@ -43,8 +44,9 @@ namespace {
 using namespace korva;
 
 const char* kUsage =
-    "usage: korva-recheck [--db FILE] [--user NAME] [--json] COMMAND ...\n"
-    "  demo-db FILE [--persons N] [--seed S]\n"
+    "usage: korva-recheck [--db FILE|CONNECTION] [--user NAME] [--json] COMMAND ...\n"
+    "  demo-db FILE|CONNECTION [--persons N] [--seed S]\n"
+    "  (CONNECTION: a PostgreSQL data source, postgres:HOST[:PORT] or postgresql://...)\n"
     "  search [--query NAME | --where CONDITION]\n"
     "  contracts [--query NAME | --where CONDITION]\n"
     "  show BARID\n"
@@ -610,8 +612,12 @@ int Rules(const Args& a) {
 int Run(const Args& a) {
   if (a.command == "demo-db") {
     ExactArgs(a, 1);
-    host::CreateDemoDatabase(a.positional[0], IntOption(a, "--persons", 200),
-                             static_cast<unsigned>(IntOption(a, "--seed", 1)));
+    const int persons = IntOption(a, "--persons", 200);
+    const auto seed = static_cast<unsigned>(IntOption(a, "--seed", 1));
+    if (IsPostgresSource(a.positional[0]))
+      host::CreatePostgresDemoDatabase(a.positional[0], persons, seed);
+    else
+      host::CreateDemoDatabase(a.positional[0], persons, seed);
     if (a.json)
       std::cout << "{\"File\":" << Json(a.positional[0]) << "}\n";
     else
@@ -625,7 +631,9 @@ int Run(const Args& a) {
   if (!isKnown) throw UsageError{"unknown command " + a.command};
 
   TDBConnPool* pool = TDBConnPool::GetDBConnPool();
-  if (!a.db.empty())
+  if (!a.db.empty() && IsPostgresSource(a.db))
+    pool->InitPoolWith("", "", "", a.db, 1, 4);
+  else if (!a.db.empty())
     pool->InitPoolWith(std::filesystem::absolute(a.db).string(), "", "", "embedded", 1, 4);
   else
     pool->InitPool();  // the configuration file beside the library

@@ -70,7 +70,7 @@ TEST_F(FullCheckResultTest, NothingFoundLeavesTheEngineEmpty) {
 
 TEST_F(FullCheckResultTest, DuplicateTestIDsGiveTwoGroupsWithOneKey) {
   // Data of a database made before re-check visits were kept unique per TestID.
-  Exec("drop index UX_TJPersonRecs_ReCheck");
+  Exec("drop index if exists UX_TJPersonRecs_ReCheck");
   Exec(
       "insert into TJPersonRecs(BarID, Name, FirstBarID, TestID, IsCheckFlag) values "
       "('B2b', 'x', 'B0', 2, 1)");

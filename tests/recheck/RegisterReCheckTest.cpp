@@ -97,7 +97,7 @@ TEST_F(RegisterReCheckTest, ResultRowsOfTheSelection) {
   const std::string bar = engine.RegisterReCheck("", notices_);
   EXPECT_EQ(Query("select group_concat(ItemCode, ';') from (select ItemCode from TJCheckResults "
                   "where BarID = '" +
-                  bar + "' order by ItemCode)"),
+                  bar + "' order by ItemCode) t"),
             "000101;000102;000103;000104;100001;100002");
   EXPECT_EQ(Count("TJCheckResults", "BarID = '" + bar + "' and TestID <> 3"), 0);
   EXPECT_EQ(Column("SelItemCodes", bar), "900001;100002;000101;000109;");
@@ -138,26 +138,25 @@ TEST_F(RegisterReCheckTest, ChargesPerTypeWithAWarningForItemsWithoutOne) {
             "因为项目[身高]对应收费类型还没有确定导致收费信息不准确，要生成准确的收费信息请先在项目"
             "维护模块中维护相应项目的收费类型再进行该操作！");
   EXPECT_EQ(Count("TJCharge", "BarID = '" + bar + "'"), 2);
-  EXPECT_EQ(Query("select group_concat(ItemName || ':' || Rm || ':' || Om || ':' || Rebate || ':' "
-                  "|| BFlag || ':' || TestID, '|') from (select * from TJCharge where BarID = '" +
-                  bar + "' order by ItemName)"),
-            "化验费:30.0:30.0:1.0:0:3|检查费:60.0:60.0:1.0:0:3");
+  EXPECT_EQ(Query("select group_concat(ItemName || ':' || Cast(Rm * 10 As Int) || ':' || "
+                  "Cast(Om * 10 As Int) || ':' || Cast(Rebate * 10 As Int) || ':' || BFlag || ':' "
+                  "|| TestID, '|') from (select * from TJCharge where BarID = '" +
+                  bar + "' order by ItemName) t"),
+            "化验费:300:300:10:0:3|检查费:600:600:10:0:3");  // amounts in tenths
 }
 
 TEST_F(RegisterReCheckTest, AFailingWriteInTheTransactionLeavesNothingButTheCounter) {
   // The database refuses one result row, then one charge row.
-  const char* const refusals[] = {
-      "create trigger refuse before insert on TJCheckResults when new.ItemCode = '000102' "
-      "begin select raise(abort, 'refused'); end;",
-      "create trigger refuse before insert on TJCharge when new.ItemName = '检查费' "
-      "begin select raise(abort, 'refused'); end;",
+  const std::pair<const char*, const char*> refusals[] = {
+      {"TJCheckResults", "new.ItemCode = '000102'"},
+      {"TJCharge", "new.ItemName = '检查费'"},
   };
   TFullCheckResult engine;
   Prepare(engine, "100001;100002;");
   int drawn = 0;
-  for (const char* refusal : refusals) {
-    SCOPED_TRACE(refusal);
-    Exec(refusal);
+  for (const auto& [table, when] : refusals) {
+    SCOPED_TRACE(table);
+    RefuseWrites("refuse", table, "insert", when);
     EXPECT_ANY_THROW(engine.RegisterReCheck("", notices_));
     EXPECT_EQ(Count("TJPersonRecs", "FirstBarID = 'B0' and TestID = 3"), 0);
     EXPECT_EQ(Count("TJCheckResults", "TestID = 3"), 0);
@@ -166,7 +165,7 @@ TEST_F(RegisterReCheckTest, AFailingWriteInTheTransactionLeavesNothingButTheCoun
     EXPECT_EQ(store_.rows.at("R****"), ++drawn);  // a number is never used again
     EXPECT_EQ(engine.GroupCount(), 3);
     EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
-    Exec("drop trigger refuse");
+    RemoveRefusal("refuse", table);
   }
   EXPECT_EQ(engine.RegisterReCheck("", notices_), "R0003");
 }

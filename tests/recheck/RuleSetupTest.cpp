@@ -447,11 +447,8 @@ TEST_F(RuleSetupTest, DatabaseFailuresComeBackWithTheRuleMessagesAndKeepTheTree)
   AddRule(1, "000001;", 1);
   AddRule(2, "000004;", 2);
   setup_->Show();
-  Exec(
-      "create trigger NoUpdate before update on TJReCheckItemRecords "
-      "begin select raise(abort, 'refused'); end;"
-      "create trigger NoInsert before insert on TJReCheckItemRecords "
-      "begin select raise(abort, 'refused'); end;");
+  RefuseWrites("NoUpdate", "TJReCheckItemRecords", "update");
+  RefuseWrites("NoInsert", "TJReCheckItemRecords", "insert");
 
   setup_->SelectRule(Node("血常规"));
   setup_->SetTick(0, true);

@@ -52,9 +52,12 @@ class CheckResultsProxyTest : public test::SchemaDbTest {
     host_ = new ParamsHost;
     TSingleComm::Instance().SetWinMain(host_);  // the context holds the only reference
     SetInterfaceParam("DB_B");
+    // On PostgreSQL the procedures are functions of three texts.
+    Exec(OnPostgres() ? "CREATE FUNCTION p_fail(a text, b text, c text) RETURNS void LANGUAGE "
+                        "plpgsql AS 'BEGIN INSERT INTO NoSuchTable (x) VALUES (a); END';"
+                      : "INSERT INTO TJProcedures (ProcName, ProcBody) VALUES "
+                        "('p_fail', 'INSERT INTO NoSuchTable (x) VALUES (?1)');");
     Exec(
-        "INSERT INTO TJProcedures (ProcName, ProcBody) VALUES "
-        "('p_fail', 'INSERT INTO NoSuchTable (x) VALUES (?1)');"
         "INSERT INTO TJItemSendToInterface (ItemCode, SendToInterface) VALUES "
         "('000201', 'p_SendToBInterface'), ('000202', 'p_fail'), ('000203', ''), "
         "('000204', 'p_missing');");
@@ -154,8 +157,10 @@ TEST_F(CheckResultsProxyTest, SaveDeletesUnmatchedStoredRowsUpdatesMatchedAndIns
   EXPECT_EQ(Count("TJCheckResults"), 3);
   EXPECT_EQ(Query("select ResultValue from TJCheckResults where ItemCode = '000201'"), "updated");
   EXPECT_EQ(Count("TJCheckResults", "ItemCode = '000301'"), 0);
-  // the schema compares texts without case, as SQL Server does: look at the stored case
-  EXPECT_EQ(Count("TJCheckResults", "BarID = 'b1' COLLATE BINARY"), 0);
+  // The lower-case row went and the new one holds the bar code as written (every
+  // engine compares texts without case, so the stored text is read back instead).
+  EXPECT_EQ(Count("TJCheckResults", "ItemCode = '000302'"), 1);
+  EXPECT_EQ(Query("select BarID from TJCheckResults where ItemCode = '000302'"), "B1");
   EXPECT_EQ(Query("select ResultValue from TJCheckResults where ItemCode = '000302'"), "new");
   EXPECT_EQ(Query("select TestID from TJCheckResults where ItemCode = '000303'"), "1");
   EXPECT_EQ(Count("TJBInterface"), 0);  // only inserted rows are handed over
@@ -184,10 +189,17 @@ TEST_F(CheckResultsProxyTest, InsertedResultIsHandedToItsProcedureWithQuotedValu
 
 TEST_F(CheckResultsProxyTest, TheProcedureReceivesThreeQuotedTexts) {
   // The procedure keeps the type and text of each argument it was called with.
-  Exec("CREATE TABLE SentArgs (a, ta, b, tb, c, tc);"
-       "INSERT INTO TJProcedures (ProcName, ProcBody) VALUES ('p_record', "
-       "'INSERT INTO SentArgs VALUES (?1, typeof(?1), ?2, typeof(?2), ?3, typeof(?3))');"
-       "UPDATE TJItemSendToInterface SET SendToInterface = 'p_record' WHERE ItemCode = '000201';");
+  if (OnPostgres())
+    Exec(
+        "CREATE TABLE SentArgs (a text, ta text, b text, tb text, c text, tc text);"
+        "CREATE FUNCTION p_record(a text, b text, c text) RETURNS void LANGUAGE sql AS "
+        "'INSERT INTO SentArgs VALUES (a, pg_typeof(a), b, pg_typeof(b), c, pg_typeof(c))';");
+  else
+    Exec(
+        "CREATE TABLE SentArgs (a, ta, b, tb, c, tc);"
+        "INSERT INTO TJProcedures (ProcName, ProcBody) VALUES ('p_record', "
+        "'INSERT INTO SentArgs VALUES (?1, typeof(?1), ?2, typeof(?2), ?3, typeof(?3))');");
+  Exec("UPDATE TJItemSendToInterface SET SendToInterface = 'p_record' WHERE ItemCode = '000201';");
   TDBObjectList rows;
   AddCurrent(rows, "O'B1", "000201", 2);
   proxy_->SetResults(rows);

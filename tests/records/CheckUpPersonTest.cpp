@@ -407,7 +407,7 @@ TEST_F(CheckUpPersonTest, SaveUpdatesAnExistingRowAndInsertsANewOne) {
   EXPECT_EQ(Count("TJPersonRecs"), 2);
   EXPECT_EQ(Column("CardPrintedFlag", "B2"), "0");  // left to the default
   EXPECT_EQ(Column("XId", "B2"), "");
-  EXPECT_EQ(Column("XIdDate is null", "B2"), "1");
+  EXPECT_EQ(Column("case when XIdDate is null then 1 else 0 end", "B2"), "1");
 }
 
 TEST_F(CheckUpPersonTest, SaveAllWritesTheVisitThenItsResults) {
@@ -495,7 +495,9 @@ TEST_F(CheckUpPersonTest, FailedWritesArePrefixed) {
   p.BarID = "B1";  // already has a row
   ExpectPrefixed([&] { p.Insert(true); }, "保存体检人员信息时出现错误!");
 
-  p.UseBaseView();  // a view cannot be updated
+  // An embedded view cannot be updated; PostgreSQL's, like SQL Server's, can.
+  if (OnPostgres()) return;
+  p.UseBaseView();
   ExpectPrefixed([&] { p.Update(true); }, "更新体检人员数据表时出现错误!");
 }
 

@@ -104,7 +104,7 @@ TEST_F(PhotoTest, CopyToAnotherVisitKeepsTheBytes) {
 }
 
 TEST_F(PhotoTest, EmptyPhotoColumnLoadsAsEmpty) {
-  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('E1', 'x', X'')");
+  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('E1', 'x', " + Blob("") + ")");
   Exec("insert into TJPhoto (BarID, Operator, Photo) values ('E2', 'y', NULL)");
   for (const char* barID : {"E1", "E2"}) {
     SCOPED_TRACE(barID);
@@ -169,8 +169,8 @@ TEST_F(PhotoTest, UndecodablePhotoLoadsWithoutItsPictureAndIsCopiedAsItIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Exec("delete from TJPhoto; insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', X'" +
-         c.hex + "')");
+    Exec("delete from TJPhoto");
+    Exec("insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', " + Blob(c.hex) + ")");
     TPhoto photo(*pool_);
     photo.BarID = "C9";
     ASSERT_EQ(photo.Find(), 0);  // the row loads: the examinee shows without the picture

@@ -20,6 +20,7 @@
 #include "common/Exceptions.h"
 #include "common/Strings.h"
 #include "db/EmbeddedSchema.h"
+#include "db/PgSchema.h"
 
 namespace korva {
 namespace {
@@ -1020,15 +1021,32 @@ class SchemaFiles : public ::testing::Test {
   void SetUp() override {
     embeddedText_ = ReadFile(kSchemaDir / "embedded.sql");
     sqlServerText_ = ReadFile(kSchemaDir / "sqlserver.sql");
+    postgresText_ = ReadFile(kSchemaDir / "postgres.sql");
     ASSERT_FALSE(embeddedText_.empty());
     ASSERT_FALSE(sqlServerText_.empty());
+    ASSERT_FALSE(postgresText_.empty());
     embedded_ = ParseEmbedded(embeddedText_);
     sqlServer_ = ParseSqlServer(sqlServerText_);
+    // Plain statements too: its function bodies are quoted and hold no ';'.
+    postgres_ = ParseEmbedded(postgresText_);
   }
 
-  std::string embeddedText_, sqlServerText_;
-  ParsedSchema embedded_, sqlServer_;
+  std::string embeddedText_, sqlServerText_, postgresText_;
+  ParsedSchema embedded_, sqlServer_, postgres_;
 };
+
+TEST_F(SchemaFiles, LibraryCarriesTheCurrentPostgresFile) {
+  EXPECT_EQ(std::string(PostgresSchemaSql()), postgresText_);
+}
+
+TEST_F(SchemaFiles, PostgresHasTheSameTablesColumnsAndViews) {
+  std::map<std::string, std::vector<std::string>> embedded, postgres;
+  for (const auto& [name, table] : embedded_.tables)
+    if (!kEmbeddedOnlyTables.count(name)) embedded[name] = table.columns;
+  for (const auto& [name, table] : postgres_.tables) postgres[name] = table.columns;
+  EXPECT_EQ(postgres, embedded);
+  EXPECT_EQ(postgres_.views, embedded_.views);
+}
 
 TEST_F(SchemaFiles, LibraryCarriesTheCurrentEmbeddedFile) {
   EXPECT_EQ(std::string(EmbeddedSchemaSql()), embeddedText_);
@@ -1116,7 +1134,7 @@ TEST_F(SchemaFiles, OneReCheckVisitPerExaminationNumberOfAFirstVisit) {
 }
 
 TEST_F(SchemaFiles, BothRecordVersionOne) {
-  for (const ParsedSchema* schema : {&embedded_, &sqlServer_}) {
+  for (const ParsedSchema* schema : {&embedded_, &sqlServer_, &postgres_}) {
     const bool found = std::any_of(
         schema->statements.begin(), schema->statements.end(), [](const std::string& s) {
           return Lower(s).find("insert into korvaschema (version) values (1)") !=

@@ -1,0 +1,343 @@
+#include "db/PgEngine.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "common/Exceptions.h"
+#include "common/Strings.h"
+#include "db/PgDialect.h"
+
+namespace korva {
+namespace {
+
+// Type oids of the built-in types (pg_type.dat); every other type reads as text.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
+
+struct Result {
+  PGresult* r;
+  explicit Result(PGresult* result) : r(result) {}
+  ~Result() { PQclear(r); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+};
+
+bool StartsWithAscii(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
+}
+
+std::string Message(PGconn* c) {
+  std::string m = c ? PQerrorMessage(c) : "out of memory";
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  return m;
+}
+
+TValue Cell(const PGresult* r, int row, int column, Oid type) {
+  if (PQgetisnull(r, row, column)) return {};
+  const char* text = PQgetvalue(r, row, column);
+  const size_t size = static_cast<size_t>(PQgetlength(r, row, column));
+  switch (type) {
+    case kBool:
+      return TValue::Int(text[0] == 't' ? 1 : 0);
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: {
+      std::int64_t v = 0;
+      std::from_chars(text, text + size, v);
+      return TValue::Int(v);
+    }
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: {
+      double d = 0;
+      auto res = std::from_chars(text, text + size, d);
+      if (res.ec == std::errc() && res.ptr == text + size && std::isfinite(d))
+        return TValue::Real(d);
+      return TValue::Text(std::string(text, size));
+    }
+    case kBytea: {
+      size_t n = 0;
+      unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
+      if (!bytes) throw EDatabaseError("Cannot read a binary value");
+      TValue v = TValue::Blob(std::string(reinterpret_cast<const char*>(bytes), n));
+      PQfreemem(bytes);
+      return v;
+    }
+    case kTimestamp:
+    case kTimestampTz: {
+      // Whole seconds, as the other engines give them.
+      std::string_view t(text, size);
+      const size_t dot = t.find('.', 10);
+      return TValue::Text(std::string(dot == std::string_view::npos ? t : t.substr(0, dot)));
+    }
+    default:
+      return TValue::Text(std::string(text, size));
+  }
+}
+
+void ReadRows(const PGresult* r, TDataSet& into) {
+  const int columns = PQnfields(r);
+  std::vector<std::string> names;
+  std::vector<Oid> types;
+  for (int c = 0; c < columns; ++c) {
+    names.emplace_back(PQfname(r, c));
+    types.push_back(PQftype(r, c));
+  }
+  into.Close();
+  into.Open(std::move(names));
+  const int rows = PQntuples(r);
+  into.Reserve(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    TValue* row = into.AddRow();
+    for (int c = 0; c < columns; ++c) row[c] = Cell(r, i, c, types[static_cast<size_t>(c)]);
+  }
+  into.First();
+}
+
+}  // namespace
+
+bool IsPostgresSource(std::string_view dataSource) {
+  const std::string s = Trim(dataSource);
+  return SameTextAscii(s, "postgres") || StartsWithAscii(s, "postgres:") ||
+         StartsWithAscii(s, "postgresql://");
+}
+
+TPgConnectionParams PgConnectionParams(const TConnectionSettings& settings) {
+  TPgConnectionParams p;
+  auto add = [&p](const char* key, std::string value) {
+    p.keywords.emplace_back(key);
+    p.values.push_back(std::move(value));
+  };
+  const std::string s = Trim(settings.dataSource);
+  if (StartsWithAscii(s, "postgres://") || StartsWithAscii(s, "postgresql://")) {
+    add("dbname", s);  // expanded by libpq; the settings below take precedence
+  } else if (s.size() > 9) {
+    std::string host = s.substr(9);
+    // HOST:PORT; a socket folder may hold ':' only before the port.
+    const size_t colon = host.rfind(':');
+    if (colon != std::string::npos && colon + 1 < host.size() &&
+        host.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+      add("port", host.substr(colon + 1));
+      host.resize(colon);
+    }
+    if (!host.empty()) add("host", host);
+  }
+  if (!settings.initialCatalog.empty()) add("dbname", settings.initialCatalog);
+  if (!settings.userID.empty()) add("user", settings.userID);
+  if (!settings.password.empty()) add("password", settings.password);
+  add("connect_timeout", "15");
+  add("client_encoding", "UTF8");
+  add("application_name", "korva");
+  return p;
+}
+
+struct PgEngine::Conn {
+  PGconn* c = nullptr;
+  ~Conn() { PQfinish(c); }
+};
+
+PgEngine::PgEngine(TPgConnectionParams params) : params_(std::move(params)) {}
+
+PgEngine::~PgEngine() { Disconnect(); }
+
+void PgEngine::Connect() {
+  Disconnect();
+  std::vector<const char*> keys, values;
+  for (size_t i = 0; i < params_.keywords.size(); ++i) {
+    keys.push_back(params_.keywords[i].c_str());
+    values.push_back(params_.values[i].c_str());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  auto conn = std::make_unique<Conn>();
+  conn->c = PQconnectdbParams(keys.data(), values.data(), 1);
+  if (!conn->c || PQstatus(conn->c) != CONNECTION_OK)
+    throw EDatabaseError("Cannot open the PostgreSQL connection: " + Message(conn->c));
+  conn_ = std::move(conn);
+  inTransaction_ = false;
+  lastInsertTable_.clear();
+  identityTables_.clear();
+  try {
+    // T-SQL's @@IDENTITY answers for tables with an identity column only.
+    TDataSet tables;
+    Send("SET statement_timeout = " + std::to_string(std::max(timeoutSeconds_, 0) * 1000) +
+             ";SELECT DISTINCT lower(table_name) FROM information_schema.columns WHERE "
+             "table_schema = ANY (current_schemas(false)) AND (is_identity = 'YES' OR "
+             "column_default LIKE 'nextval(%')",
+         0, {}, &tables);
+    for (; !tables.Eof(); tables.Next()) identityTables_.insert(tables.Fields(0).AsString());
+  } catch (...) {
+    conn_.reset();
+    throw;
+  }
+}
+
+void PgEngine::Disconnect() {
+  conn_.reset();  // an open transaction ends with the session, rolled back
+  inTransaction_ = false;
+}
+
+bool PgEngine::Connected() const { return conn_ != nullptr; }
+
+void PgEngine::RequireConnection() const {
+  if (!conn_) throw EDatabaseError("The connection is not open");
+}
+
+void PgEngine::SetCommandTimeout(int seconds) {
+  timeoutSeconds_ = seconds;
+  if (conn_) Plain("SET statement_timeout = " + std::to_string(std::max(seconds, 0) * 1000));
+}
+
+void PgEngine::Execute(std::string_view sql, std::span<const TBytes> blobs) {
+  Run(sql, blobs, nullptr);
+}
+
+void PgEngine::Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) {
+  into.Close();
+  into.Open({});
+  Run(sql, blobs, &into);
+}
+
+void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
+  RequireConnection();
+  if (tsql.find('\0') != std::string_view::npos)
+    throw EDatabaseError("SQL statement contains a NUL character");
+  TsqlTranslation t = translations_.Translate(tsql);
+  if (t.isProcedureCall) {
+    lastInsertTable_.clear();  // what the function inserts has no identity to report
+    Send(PgProcedureCall(t.procedure, t.args), 0, {}, into);
+    return;
+  }
+  // Parameters bind to one statement at a time: the blobs go to the markers in
+  // order across the statements. Without parameters the whole text goes at once.
+  std::vector<std::string> pieces;
+  if (blobs.empty()) {
+    pieces.push_back(std::move(t.sql));
+  } else {
+    pieces = SplitStatements(t.sql);
+  }
+  size_t nextBlob = 0;
+  for (const std::string& piece : pieces) {
+    const std::string target = PgInsertTarget(piece);
+    int markers = 0;
+    const std::string text = PgStatementText(
+        piece, !lastInsertTable_.empty() && identityTables_.count(lastInsertTable_) != 0, &markers);
+    const size_t first = std::min(nextBlob, blobs.size());
+    const size_t n = std::min(static_cast<size_t>(markers), blobs.size() - first);
+    const bool guard = inTransaction_ && !target.empty();
+    if (guard && markers > 0) Plain("SAVEPOINT korva_statement");
+    try {
+      if (guard && markers == 0)
+        Send("SAVEPOINT korva_statement;\n" + text + "\n;RELEASE SAVEPOINT korva_statement", 0, {},
+             into);
+      else
+        Send(text, markers, blobs.subspan(first, n), into);
+      if (guard && markers > 0) Plain("RELEASE SAVEPOINT korva_statement");
+    } catch (...) {
+      if (guard) Recover();
+      throw;
+    }
+    nextBlob += static_cast<size_t>(markers);
+    if (!target.empty()) lastInsertTable_ = target;
+  }
+}
+
+void PgEngine::ExecuteNative(const std::string& sql) {
+  RequireConnection();
+  Send(sql, 0, {}, nullptr);
+}
+
+void PgEngine::Recover() {
+  try {
+    Plain("ROLLBACK TO SAVEPOINT korva_statement;RELEASE SAVEPOINT korva_statement");
+  } catch (...) {  // the statement's own error is the one to report
+  }
+}
+
+void PgEngine::Plain(const std::string& sql) { Send(sql, 0, {}, nullptr); }
+
+void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes> blobs,
+                    TDataSet* into) {
+  PGconn* c = conn_->c;
+  ++roundTrips_;
+  int sent;
+  if (markers == 0) {
+    sent = PQsendQuery(c, sql.c_str());
+  } else {
+    // A marker without a blob gets NULL, as on the other engines.
+    std::vector<Oid> types(static_cast<size_t>(markers), kBytea);
+    std::vector<const char*> values(static_cast<size_t>(markers), nullptr);
+    std::vector<int> lengths(static_cast<size_t>(markers), 0);
+    std::vector<int> formats(static_cast<size_t>(markers), 1);
+    static const char empty = 0;
+    for (size_t k = 0; k < blobs.size() && k < values.size(); ++k) {
+      values[k] = blobs[k].empty() ? &empty : reinterpret_cast<const char*>(blobs[k].data());
+      lengths[k] = static_cast<int>(blobs[k].size());
+    }
+    sent = PQsendQueryParams(c, sql.c_str(), markers, types.data(), values.data(), lengths.data(),
+                             formats.data(), 0);
+  }
+  if (!sent) {
+    // A dropped connection is reported here; libpq tries again at the next call.
+    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
+    throw EDatabaseError(Message(c) + "\r\n" + sql);
+  }
+  std::string error;
+  while (PGresult* raw = PQgetResult(c)) {
+    Result r(raw);
+    switch (PQresultStatus(r.r)) {
+      case PGRES_TUPLES_OK:
+        if (into && error.empty()) ReadRows(r.r, *into);
+        break;
+      case PGRES_COMMAND_OK:
+      case PGRES_EMPTY_QUERY:
+        break;
+      default:
+        if (error.empty()) {
+          error = PQresultErrorMessage(r.r);
+          while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+          if (error.empty()) error = PQresStatus(PQresultStatus(r.r));
+        }
+        break;
+    }
+  }
+  if (!error.empty()) throw EDatabaseError(error + "\r\n" + sql);
+}
+
+void PgEngine::BeginTrans() {
+  RequireConnection();
+  if (inTransaction_) throw EDatabaseError("A transaction is already open on this connection");
+  Plain("BEGIN");
+  inTransaction_ = true;
+}
+
+void PgEngine::CommitTrans() {
+  RequireConnection();
+  if (!inTransaction_) throw EDatabaseError("No transaction is open to commit");
+  // COMMIT of a failed transaction rolls back and says so only by its tag.
+  PGresult* raw = nullptr;
+  {
+    ++roundTrips_;
+    raw = PQexec(conn_->c, "COMMIT");
+  }
+  Result r(raw);
+  const bool ok = PQresultStatus(r.r) == PGRES_COMMAND_OK;
+  const std::string tag = ok ? PQcmdStatus(r.r) : "";
+  inTransaction_ = false;
+  if (!ok) throw EDatabaseError("Cannot commit the transaction: " + Message(conn_->c));
+  if (tag == "ROLLBACK") throw EDatabaseError("The transaction failed and was rolled back");
+}
+
+void PgEngine::RollbackTrans() {
+  RequireConnection();
+  if (!inTransaction_) throw EDatabaseError("No transaction is open to roll back");
+  inTransaction_ = false;
+  Plain("ROLLBACK");
+}
+
+bool PgEngine::InTransaction() const { return conn_ && inTransaction_; }
+
+}  // namespace korva

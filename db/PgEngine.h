@@ -1,0 +1,74 @@
+// The PostgreSQL engine, through libpq. Statements are translated from T-SQL
+// (TsqlTarget::kPostgres, then db/PgDialect.h); blobs go as binary bytea
+// parameters; results are read in text form and typed by their column's type.
+// Inside a transaction every INSERT runs under a savepoint, so a failed insert (a
+// key another workstation took first) leaves the transaction usable, as on SQL
+// Server, instead of failing everything after it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "db/SqlEngine.h"
+#include "db/TsqlTranslator.h"
+
+namespace korva {
+
+// How a Data Source names a PostgreSQL server; the connection's keywords for libpq.
+struct TPgConnectionParams {
+  std::vector<std::string> keywords;
+  std::vector<std::string> values;
+};
+
+// True for a Data Source that selects PostgreSQL: "postgres", "postgres:HOST",
+// "postgres:HOST:PORT" (HOST may be a socket folder such as /run/postgresql), or a
+// "postgresql://" / "postgres://" URI. Initial Catalog, User ID and Password, when
+// not empty, give the database, user and password (over those of a URI).
+bool IsPostgresSource(std::string_view dataSource);
+TPgConnectionParams PgConnectionParams(const TConnectionSettings& settings);
+
+class PgEngine : public ISqlEngine {
+ public:
+  explicit PgEngine(TPgConnectionParams params);
+  ~PgEngine() override;
+  PgEngine(const PgEngine&) = delete;
+  PgEngine& operator=(const PgEngine&) = delete;
+
+  void Connect() override;
+  void Disconnect() override;
+  bool Connected() const override;
+  void Execute(std::string_view sql, std::span<const TBytes> blobs) override;
+  void Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) override;
+  void BeginTrans() override;
+  void CommitTrans() override;
+  void RollbackTrans() override;
+  bool InTransaction() const override;
+  void SetCommandTimeout(int seconds) override;
+
+  // Runs PostgreSQL's own SQL as it is, untranslated (schema scripts, tools).
+  void ExecuteNative(const std::string& sql);
+  // Statements sent to the server since the connection opened (each a round trip).
+  long RoundTrips() const { return roundTrips_; }
+
+ private:
+  struct Conn;
+  void RequireConnection() const;
+  void Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
+  // One text (one statement when it has parameters) to the server.
+  void Send(const std::string& sql, int markers, std::span<const TBytes> blobs, TDataSet* into);
+  void Plain(const std::string& sql);
+  void Recover();
+
+  TPgConnectionParams params_;
+  std::unique_ptr<Conn> conn_;
+  TTranslationCache translations_{256, TsqlTarget::kPostgres};
+  std::unordered_set<std::string> identityTables_;  // lower case
+  std::string lastInsertTable_;
+  int timeoutSeconds_ = kCommandTimeoutSeconds;
+  bool inTransaction_ = false;
+  long roundTrips_ = 0;
+};
+
+}  // namespace korva

@@ -1,0 +1,188 @@
+// The PostgreSQL target: the dialect's pure rewrites, then the library's statements
+// run on a real server (KORVA_PG; skipped with a clear line without one) on a
+// database made from schema/postgres.sql.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Exceptions.h"
+#include "db/DBConnection.h"
+#include "db/PgDialect.h"
+#include "db/PgEngine.h"
+#include "db/PgSchema.h"
+#include "db/TsqlTranslator.h"
+#include "support/PgDatabase.h"
+
+namespace korva {
+namespace {
+
+TEST(PgDialect, MarkersIdentityAndCalls) {
+  struct Case {
+    const char* sql;
+    bool identityKnown;
+    const char* expected;
+    int markers;
+  } cases[] = {
+      {"insert into P values('B1', :P, :Q)", false, "insert into P values('B1', $1, $2)", 2},
+      {"select ':P', \":Q\" -- :R\n from T where a::text = b", false,
+       "select ':P', \":Q\" -- :R\n from T where a::text = b", 0},
+      {"SELECT korva_identity() AS IdentityID", true, "SELECT lastval() AS IdentityID", 0},
+      {"SELECT korva_identity() AS IdentityID", false, "SELECT CAST(NULL AS bigint) AS IdentityID",
+       0},
+      {"select 'korva_identity()' from x_korva_identity()", true,
+       "select 'korva_identity()' from x_korva_identity()", 0},
+  };
+  for (const Case& c : cases) {
+    int markers = -1;
+    EXPECT_EQ(PgStatementText(c.sql, c.identityKnown, &markers), c.expected) << c.sql;
+    EXPECT_EQ(markers, c.markers) << c.sql;
+  }
+  EXPECT_EQ(PgProcedureCall("p_SendToBInterface", {"O'B", "000123", "-2"}),
+            "SELECT p_SendToBInterface('O''B', '000123', '-2')");
+  EXPECT_EQ(PgInsertTarget("  /* x */ Insert Into dbo.TJCharge (BarID) values ('a')"), "tjcharge");
+  EXPECT_EQ(PgInsertTarget("insert TJCharge values (1)"), "");  // translated first: never seen
+  EXPECT_EQ(PgInsertTarget("update TJCharge set Rm = 1"), "");
+}
+
+TEST(PgDialect, TranslatorWritesPostgresFunctions) {
+  EXPECT_EQ(TranslateTsql("Select CharIndex('a', Name) from T", TsqlTarget::kPostgres).sql,
+            "Select strpos(Name, 'a') from T");
+  EXPECT_EQ(TranslateTsql("Select CharIndex('a', Name) from T", TsqlTarget::kSqlite).sql,
+            "Select instr(Name, 'a') from T");
+  TTranslationCache cache(8, TsqlTarget::kPostgres);
+  for (int i = 0; i < 2; ++i)  // the second answer comes from the cache
+    EXPECT_EQ(
+        cache.Translate("Select Top 1 CharIndex('x" + std::to_string(i) + "', Name) from T").sql,
+        "Select strpos(Name, 'x" + std::to_string(i) + "') from T LIMIT 1");
+}
+
+class PgEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pg_.Available()) GTEST_SKIP() << pg_.Why();
+    CreatePostgresSchema(pg_.Settings());
+    conn_ = TIntfPtr<IDBConnection>(new TDBConnection);
+    const TConnectionSettings s = pg_.Settings();
+    conn_->SetConnectionInfo(s.initialCatalog, s.userID, s.password, s.dataSource);
+    conn_->OpenConnection();
+    st_ = conn_->CreateStatement();
+  }
+  std::string One(const std::string& sql) { return st_->OpenSQL(sql)->Fields(0).AsString(); }
+
+  test::PgDatabase pg_;
+  TIntfPtr<IDBConnection> conn_;
+  TIntfPtr<IDBStatement> st_;
+};
+
+// The library's T-SQL forms, as its templates fill them, run as written.
+TEST_F(PgEngineTest, RunsTheLibrarysStatements) {
+  const char* const writes[] = {
+      "Insert Into TJItem (ItemID, ItemCode, ItemName, ItemType, ItemsString, DispOrder) Values "
+      "(1, '000123', '血压', 0, '', 1)",
+      "Insert TJItem (ItemID, ItemCode, ItemName, ItemType, ItemsString, DispOrder) Values "
+      "(2, '000200', '组合', 1, '000123;', 2)",
+      "Insert Into TJPersonRecs (BarID, Name, FirstBarID, TestID, IsReCheck, RegDate) Values "
+      "('2301050001', 'O''Neil', '', 0, 1, '2024-1-5')",
+      "insert into TJCheckResults (BarID, ItemCode, TestID, ChkDt) values ('2301050001', "
+      "'000123', 0, '1899-12-30')",
+      "Insert Into TJDict (DictID, ParentDictID, DictName) Values ('0601', '06', '正常')",
+      "UPDATE TJContract SET Code='HT-01', RegDate='2024-01-05', UnitName='某某机械厂'WHERE ID = "
+      "4 ",
+      "exec p_SendToBInterface '2301050001', '000123', '1'",
+  };
+  for (const char* sql : writes) {
+    SCOPED_TRACE(sql);
+    EXPECT_NO_THROW(st_->ExecSQL(sql));
+  }
+  EXPECT_EQ(One("SELECT CASE WHEN MAX(ItemID) IS NULL THEN 1 ELSE MAX(Cast(ItemID As Int)) + 1 "
+                "END FROM TJItem"),
+            "3");
+  EXPECT_EQ(One("SELECT CASE WHEN MAX(ItemCode) IS NULL THEN 1 ELSE MAX(ItemCode) + 1 END FROM "
+                "TJItem"),
+            "201");  // text plus a number is a number, as on SQL Server
+  EXPECT_EQ(One("Select Name + ' (' + BarID + ')' from TJPersonRecs"), "O'Neil (2301050001)");
+  EXPECT_EQ(One("Select A.BarID + B.ItemCode from TJCheckResults A, TJItem B where B.ItemID = 1"),
+            "2301050001000123");  // text plus text joins
+  EXPECT_EQ(One("select count(*) from TJItem a INNER JOIN TJItem b on b.ItemsString like '%' + "
+                "a.ItemCode + '%' and b.ItemType = 1"),
+            "1");
+  EXPECT_EQ(One("Select CharIndex(';', ItemsString) from TJItem where ItemCode = '000200'"), "7");
+  EXPECT_EQ(One("select Name from TJPersonBaseView Where IsReCheck = 1 and FirstBarID = ''  and "
+                "BarID = '2301050001' Order By TestID"),
+            "O'Neil");
+  // Text compares without regard to case, as on SQL Server.
+  EXPECT_EQ(One("select count(*) from TJPersonRecs where Name = 'o''neil'"), "1");
+  EXPECT_EQ(One("select count(*) from TJPersonRecs where Name like 'O''N%'"), "1");
+  EXPECT_EQ(One("select ChkDt from TJCheckResults"), "1899-12-30 00:00:00");
+  EXPECT_EQ(One("select count(*) from TJBInterface where BarID = '2301050001' and TestID = 1"),
+            "1");
+  st_->ExecSQL("Delete TJDict Where ParentDictID = '06' And DictID = '0601'");
+  EXPECT_EQ(One("select count(*) from TJDict"), "0");
+  EXPECT_THROW(st_->ExecSQL("exec p_send '2301050001', '000123', '1'"), EDatabaseError);
+}
+
+TEST_F(PgEngineTest, IdentityOfTheLastInsert) {
+  int id = 0;
+  for (int expected : {1, 2}) {
+    st_->ExecSQL("Insert Into TJCharge (BarID, ItemName, TestID) Values ('B1', '检查费', 0)");
+    st_->GetIdentity("SELECT @@IDENTITY AS IdentityID", id);
+    EXPECT_EQ(id, expected);
+  }
+}
+
+// A refused insert inside a transaction leaves the transaction usable, as on SQL
+// Server (a key another workstation took first is something callers recover from).
+TEST_F(PgEngineTest, RefusedInsertLeavesTheTransactionUsable) {
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('M', 1)");
+  conn_->BeginTrans();
+  EXPECT_THROW(
+      st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('m', 1)"),
+      EDatabaseError);  // the key ignores case
+  st_->ExecSQL(
+      "update HostSeqCounters set CounterValue = CounterValue + 1 where CounterMask = 'M'");
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('N', 5)");
+  conn_->CommitTrans();
+  EXPECT_EQ(pg_.Query("select CounterValue from HostSeqCounters where CounterMask = 'M'"), "2");
+  EXPECT_EQ(pg_.Query("select CounterValue from HostSeqCounters where CounterMask = 'N'"), "5");
+  // Rolled back whole when asked.
+  conn_->BeginTrans();
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('O', 1)");
+  conn_->RollbackTrans();
+  EXPECT_EQ(pg_.Query("select count(*) from HostSeqCounters"), "2");
+}
+
+TEST(PgEngine, ConnectionSettingsForms) {
+  struct Case {
+    TConnectionSettings settings;
+    std::vector<std::string> keys, values;
+  } cases[] = {
+      {{"korva", "u", "p;w", "postgres:db.example:6543"},
+       {"port", "host", "dbname", "user", "password"},
+       {"6543", "db.example", "korva", "u", "p;w"}},
+      {{"korva", "", "", "postgres:/run/postgresql"},
+       {"host", "dbname"},
+       {"/run/postgresql", "korva"}},
+      {{"", "", "", "postgres"}, {}, {}},
+      {{"other", "", "", "postgresql://u@h/korva?sslmode=disable"},
+       {"dbname", "dbname"},
+       {"postgresql://u@h/korva?sslmode=disable", "other"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.dataSource);
+    EXPECT_TRUE(IsPostgresSource(c.settings.dataSource));
+    const TPgConnectionParams p = PgConnectionParams(c.settings);
+    // The fixed options follow what the settings give.
+    ASSERT_EQ(p.keywords.size(), c.keys.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(p.keywords.begin(), p.keywords.begin() + c.keys.size()),
+              c.keys);
+    EXPECT_EQ(std::vector<std::string>(p.values.begin(), p.values.begin() + c.values.size()),
+              c.values);
+  }
+  for (const char* other : {"embedded", "odbc:DSN", "postgresx", "server\\inst", "pg:host"})
+    EXPECT_FALSE(IsPostgresSource(other)) << other;
+}
+
+}  // namespace
+}  // namespace korva
