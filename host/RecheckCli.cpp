@@ -28,6 +28,7 @@
 #include "recheck/ReCheckSession.h"
 #include "recheck/ReItemSet.h"
 #include "recheck/RuleSetup.h"
+#include "recheck/VisitComparison.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
@@ -47,6 +48,7 @@ const char* kUsage =
     "  contracts [--query NAME | --where CONDITION]\n"
     "  show BARID\n"
     "  propose BARID\n"
+    "  compare BARID\n"
     "  register BARID [--contract CODE] [--add CODE]... [--remove CODE]...\n"
     "  print BARID --out FILE.pdf\n"
     "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n"
@@ -393,6 +395,91 @@ int Propose(const Args& a, TReCheckSession& session) {
   return 0;
 }
 
+const char* ChangeKind(TComparedValue::TChange change) {
+  switch (change) {
+    case TComparedValue::TChange::kNone: return "";
+    case TComparedValue::TChange::kNotNumeric: return "not-numeric";
+    case TComparedValue::TChange::kUnitsDiffer: return "units-differ";
+    case TComparedValue::TChange::kLimitsDiffer: return "limits-differ";
+    case TComparedValue::TChange::kComputed: return "computed";
+  }
+  return "";
+}
+
+// The first examination beside its re-checks, item by item.
+int Compare(const Args& a, TReCheckSession& session) {
+  ExactArgs(a, 1);
+  session.Load(a.positional[0]);
+  TVisitComparison comparison;
+  comparison.Build(session.Engine());
+  const auto& visits = comparison.Visits();
+  if (a.json) {
+    std::cout << "{\"Visits\":[";
+    for (size_t i = 0; i < visits.size(); ++i)
+      std::cout << (i ? "," : "") << "{\"BarID\":" << Json(visits[i].barID)
+                << ",\"TestID\":" << visits[i].testID << ",\"Label\":" << Json(visits[i].label)
+                << ",\"RegDate\":" << Json(visits[i].date) << "}";
+    std::cout << "],\"Rows\":[";
+    for (size_t r = 0; r < comparison.Rows().size(); ++r) {
+      const TComparedRow& row = comparison.Rows()[r];
+      std::cout << (r ? "," : "") << "{\"ItemCode\":" << Json(row.itemCode)
+                << ",\"ItemName\":" << Json(row.itemName) << ",\"ItemType\":" << row.itemType
+                << ",\"ConcludedReCheck\":" << (row.concludedReCheck ? "true" : "false")
+                << ",\"Values\":[";
+      for (size_t i = 0; i < row.values.size(); ++i) {
+        const TComparedValue& v = row.values[i];
+        std::cout << (i ? "," : "");
+        if (!v.present) {
+          std::cout << "null";
+          continue;
+        }
+        std::cout << "{\"Value\":" << Json(v.value) << ",\"Unit\":" << Json(v.unit)
+                  << ",\"Flag\":" << Json(v.flag) << ",\"LowerLimit\":" << Json(v.lowerLimit)
+                  << ",\"UpLimit\":" << Json(v.upperLimit)
+                  << ",\"LimitsStored\":" << (v.limitsStored ? "true" : "false")
+                  << ",\"Conclusion\":" << Json(v.conclusion)
+                  << ",\"ConclusionName\":" << Json(v.conclusionName)
+                  << ",\"Inside\":" << (v.inside < 0 ? "null" : v.inside ? "true" : "false")
+                  << ",\"Change\":" << Json(ChangeKind(v.change));
+        if (v.change == TComparedValue::TChange::kComputed)
+          std::cout << ",\"Delta\":" << FloatToFixed(v.delta, v.decimals)
+                    << ",\"Direction\":" << v.direction
+                    << ",\"BackInside\":" << (v.backInside ? "true" : "false");
+        std::cout << ",\"ChangeText\":" << Json(v.ChangeText()) << "}";
+      }
+      std::cout << "]}";
+    }
+    std::cout << "]}\n";
+    return 0;
+  }
+  std::cout << "对比：";
+  for (size_t i = 0; i < visits.size(); ++i)
+    std::cout << (i ? "  " : "") << visits[i].label << " " << visits[i].barID << " "
+              << visits[i].date;
+  std::cout << "\n";
+  if (comparison.Rows().empty()) std::cout << "没有需要对比的项目\n";
+  for (const TComparedRow& row : comparison.Rows()) {
+    std::cout << (row.itemType == 1 ? "" : "  ") << row.itemCode << " " << row.itemName
+              << (row.concludedReCheck ? "  <<< 需复查" : "") << "\n";
+    for (size_t i = 0; i < row.values.size(); ++i) {
+      const TComparedValue& v = row.values[i];
+      if (!v.present) continue;
+      std::cout << "      " << visits[i].label << "：";
+      if (!v.value.empty())
+        std::cout << v.value << (v.unit.empty() ? "" : " " + v.unit);
+      else if (row.itemType == 0)
+        std::cout << "（未检）";
+      if (!v.flag.empty()) std::cout << "  " << v.flag;
+      if (!v.LimitsText().empty())
+        std::cout << "  参考范围 " << v.LimitsText() << (v.limitsStored ? "" : "（项目目录现行）");
+      if (!v.conclusionName.empty()) std::cout << "  " << v.conclusionName;
+      if (!v.ChangeText().empty()) std::cout << "  " << v.ChangeText();
+      std::cout << "\n";
+    }
+  }
+  return 0;
+}
+
 int Register(const Args& a, TReCheckSession& session) {
   ExactArgs(a, 1);
   session.Load(a.positional[0]);
@@ -563,7 +650,7 @@ int Run(const Args& a) {
       std::cout << a.positional[0] << "\n";
     return 0;
   }
-  const std::vector<std::string> known = {"search", "contracts", "show",  "propose",
+  const std::vector<std::string> known = {"search", "contracts", "show",    "propose", "compare",
                                           "register", "print",   "queries", "rules"};
   bool isKnown = false;
   for (const auto& k : known) isKnown = isKnown || k == a.command;
@@ -582,6 +669,7 @@ int Run(const Args& a) {
   if (a.command == "contracts") return Contracts(a);
   if (a.command == "show") return Show(a, session);
   if (a.command == "propose") return Propose(a, session);
+  if (a.command == "compare") return Compare(a, session);
   if (a.command == "register") return Register(a, session);
   if (a.command == "print") return Print(a, session, *host);
   if (a.command == "rules") return Rules(a);

@@ -187,6 +187,35 @@ TEST_F(CliTest, ShowGivesEachVisitsConclusion) {
   EXPECT_NE(json.out.find("\"Conclusions\":[\"目前未见异常\"]"), std::string::npos) << json.out;
 }
 
+TEST_F(CliTest, CompareListsTheItemsOfTheReCheckAcrossVisits) {
+  const std::string first =
+      Q("select min(FirstBarID) from TJPersonRecs where FirstBarID <> '' and IsCheckFlag = 1");
+  ASSERT_FALSE(first.empty());
+  const std::string recheck =
+      Q("select min(BarID) from TJPersonRecs where FirstBarID = '" + first + "'");
+  // the items concluded "4" at any visit or examined at a re-check
+  const std::string expected = Q(
+      "select count(distinct r.ItemCode) from TJCheckResults r join TJItem i on i.ItemCode = "
+      "r.ItemCode join TJPersonRecs p on p.BarID = r.BarID where i.IsHaveExamProcess = 1 and "
+      "(p.BarID = '" + first + "' or p.FirstBarID = '" + first + "') and (r.tijianjielun = '4' or "
+      "p.FirstBarID <> '')");
+  Result json = Run("--json compare " + recheck);  // entered by the re-check: the same
+  ASSERT_EQ(json.code, 0) << json.err;
+  size_t rows = 0;
+  for (size_t at = json.out.find("\"ItemCode\":"); at != std::string::npos;
+       at = json.out.find("\"ItemCode\":", at + 1))
+    ++rows;
+  EXPECT_EQ(std::to_string(rows), expected) << json.out;
+  EXPECT_NE(json.out.find("{\"BarID\":\"" + first + "\",\"TestID\":0,\"Label\":\"初检\""),
+            std::string::npos)
+      << json.out;
+  Result text = Run("compare " + first);
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("对比：初检 " + first, 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("复检：" ), std::string::npos) << text.out;
+  EXPECT_EQ(Run("compare nobody").code, 1);
+}
+
 TEST_F(CliTest, ProposedItemsCannotBeRemovedAddedOnesCan) {
   std::string bar, proposed;
   for (const std::string& b : Waiting()) {
