@@ -24,6 +24,7 @@
 #include "host/PrintService.h"
 #include "plugin/SingleComm.h"
 #include "recheck/ContractSearch.h"
+#include "recheck/ReCheckDeadline.h"
 #include "recheck/QueryConditions.h"
 #include "recheck/ReCheckSession.h"
 #include "recheck/ReItemSet.h"
@@ -310,6 +311,7 @@ int Show(const Args& a, TReCheckSession& session) {
     const TJpegImage::Info info = TJpegImage::ReadInfo(first.GetPhoto()->Bytes());
     photoSize = std::to_string(info.width) + "x" + std::to_string(info.height);
   }
+  const TReCheckDeadline deadline = TReCheckDeadline::For(first);
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(first.BarID) << ",\"Name\":" << Json(first.Name)
               << ",\"Sex\":" << Json(first.Sex)
@@ -317,13 +319,17 @@ int Show(const Args& a, TReCheckSession& session) {
               << ",\"NoOfIDCard\":" << Json(first.NoOfIDCard)
               << ",\"NameOfUnits\":" << Json(first.NameOfUnits)
               << ",\"CareerName\":" << Json(first.CareerName)
-              << ",\"HazardName\":" << Json(first.HazardName) << ",\"Photo\":" << Json(photoSize)
+              << ",\"HazardName\":" << Json(first.HazardName)
+              << ",\"Deadline\":" << Json(deadline.DateText())
+              << ",\"DeadlineDays\":" << deadline.Days()
+              << ",\"DeadlineBasis\":" << Json(deadline.Basis()) << ",\"Photo\":" << Json(photoSize)
               << ",\"Warnings\":" << JsonList(notices.warnings) << ",\"Visits\":[";
   } else {
     std::cout << "姓名：" << first.Name << "\n性别：" << first.Sex << "\n出生年月："
               << FormatDate(first.Birthday) << "\n身份证号码：" << first.NoOfIDCard
               << "\n工作单位：" << first.NameOfUnits << "\n体检类别：" << first.CareerName
-              << "\n职业危害名称：" << first.HazardName << "\n照片："
+              << "\n职业危害名称：" << first.HazardName
+              << "\n复查期限：" << deadline.Description() << "\n照片："
               << (photoSize.empty() ? "无" : photoSize) << "\n";
   }
   for (int g = 0; g < engine.GroupCount(); ++g) {

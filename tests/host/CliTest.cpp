@@ -187,6 +187,20 @@ TEST_F(CliTest, ShowGivesEachVisitsConclusion) {
   EXPECT_NE(json.out.find("\"Conclusions\":[\"目前未见异常\"]"), std::string::npos) << json.out;
 }
 
+TEST_F(CliTest, ShowGivesTheReCheckDeadline) {
+  const std::string bar = Waiting().at(0);
+  Exec("update TJPersonRecs set MainDate = '2025-03-13', HazardName = '粉尘;高温;' where BarID = '" +
+       bar + "'");
+  EXPECT_NE(Run("show " + bar).out.find("复查期限：2025-04-12（自初检结论日期 2025-03-13 起 30 天，按默认）"),
+            std::string::npos);
+  Exec("insert into HostSysParams (ParamOrder, ParamName, ParamValue) values (9, 'ReCheckDays', '45')");
+  EXPECT_NE(Run("--json show " + bar).out.find("\"Deadline\":\"2025-04-27\",\"DeadlineDays\":45"),
+            std::string::npos);
+  Exec("delete from TJReCheckDeadline; insert into TJReCheckDeadline values ('高温', 20), ('粉尘', 60)");
+  EXPECT_NE(Run("show " + bar).out.find("复查期限：2025-04-02（自初检结论日期 2025-03-13 起 20 天，按职业危害“高温”）"),
+            std::string::npos);
+}
+
 TEST_F(CliTest, CompareListsTheItemsOfTheReCheckAcrossVisits) {
   const std::string first =
       Q("select min(FirstBarID) from TJPersonRecs where FirstBarID <> '' and IsCheckFlag = 1");
