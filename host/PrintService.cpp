@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -348,15 +349,30 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Draws `form` for one visit into the PDF file `output`.
-void WritePdf(const TReportTemplate& form, const std::vector<std::string>& texts,
-              const TVisitData& visit, const std::string& output, const std::string& title) {
+}  // namespace
+
+// One form filled for one visit: a page of a PDF file.
+struct THostPrintService::TPage {
+  TReportTemplate form;
+  std::vector<std::string> texts;  // per element, placeholders filled
+  TVisitData visit;
+};
+
+namespace {
+
+QPageSize PageSizeOf(const TReportTemplate& form) {
+  return QPageSize(QSizeF(form.pageWidth, form.pageHeight), QPageSize::Millimeter, QString(),
+                   QPageSize::ExactMatch);
+}
+
+// Draws the pages, one form each, into the PDF file `output`.
+void WritePdf(const std::vector<THostPrintService::TPage>& pages, const std::string& output,
+              const std::string& title) {
   QPdfWriter writer(Q(output));
   writer.setTitle(Q(title));
   writer.setCreator(QStringLiteral("Korva workstation"));
   writer.setResolution(300);
-  writer.setPageSize(QPageSize(QSizeF(form.pageWidth, form.pageHeight), QPageSize::Millimeter,
-                               QString(), QPageSize::ExactMatch));
+  writer.setPageSize(PageSizeOf(pages.front().form));
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter painter;
   if (!painter.begin(&writer)) throw EHostError("Cannot write the PDF file " + output);
@@ -364,6 +380,14 @@ void WritePdf(const TReportTemplate& form, const std::vector<std::string>& texts
   TFormPainter draw(painter, 300 / 25.4);
   using K = TReportElement::Kind;
   try {
+   for (size_t page = 0; page < pages.size(); ++page) {
+    const TReportTemplate& form = pages[page].form;
+    const std::vector<std::string>& texts = pages[page].texts;
+    const TVisitData& visit = pages[page].visit;
+    if (page > 0) {
+      writer.setPageSize(PageSizeOf(form));
+      if (!writer.newPage()) throw EHostError("Cannot add a page to the PDF file " + output);
+    }
     for (size_t i = 0; i < form.elements.size(); ++i) {
       const TReportElement& e = form.elements[i];
       switch (e.kind) {
@@ -390,6 +414,7 @@ void WritePdf(const TReportTemplate& form, const std::vector<std::string>& texts
           break;
       }
     }
+   }
   } catch (...) {
     painter.end();
     throw;
@@ -545,11 +570,23 @@ void THostPrintService::Print(const std::string& templateFile) {
   std::vector<std::string> texts;
   for (const TReportElement& e : form.elements) texts.push_back(fill(e));
 
+  std::vector<TPage> pages;
+  pages.push_back(TPage{form, std::move(texts), visit});
+  if (batch_) {  // a page of the document EndBatch writes
+    if (batchPages_.empty()) batchOutput_ = output, batchTitle_ = templateFile + " " + barID;
+    std::move(pages.begin(), pages.end(), std::back_inserter(batchPages_));
+    return;
+  }
+  Write(pages, output, templateFile + " " + barID);
+}
+
+void THostPrintService::Write(const std::vector<TPage>& pages, const std::string& output,
+                              const std::string& title) {
   // The form is written beside its destination and takes its place only when
   // complete: a failed print leaves no broken file, and an earlier one stays intact.
   const std::string partial = output + ".part";
   try {
-    WritePdf(form, texts, visit, partial, templateFile + " " + barID);
+    WritePdf(pages, partial, title);
     std::filesystem::rename(partial, output);
   } catch (...) {
     std::error_code ignored;
@@ -557,6 +594,27 @@ void THostPrintService::Print(const std::string& templateFile) {
     throw;
   }
   lastPrinted_ = output;
+}
+
+THostPrintService::~THostPrintService() = default;
+
+void THostPrintService::BeginBatch() {
+  batch_ = true;
+  batchPages_.clear();
+}
+
+void THostPrintService::CancelBatch() {
+  batch_ = false;
+  batchPages_.clear();
+}
+
+int THostPrintService::EndBatch() {
+  if (!batch_) throw EHostError("No batch of forms has been begun");
+  std::vector<TPage> pages = std::move(batchPages_);
+  CancelBatch();
+  if (pages.empty()) return 0;
+  Write(pages, batchOutput_, batchTitle_);
+  return static_cast<int>(pages.size());
 }
 
 }  // namespace korva::host

@@ -13,7 +13,8 @@
 // whether it succeeds or fails, forgets them.
 //
 // The PDF goes to the file set with SetOutputFile; when none is set it is
-// "<template name without .pdc>_<BarID>.pdf" in the current folder. Printing needs
+// "<template name without .pdc>_<BarID>.pdf" in the current folder. A batch puts
+// the forms of several prints into one PDF file, a page each. Printing needs
 // a QGuiApplication (or QApplication) in the process.
 //
 // Failures raise EHostError naming what is missing: the template file, a parameter,
@@ -66,7 +67,7 @@ class THostPrintService : public IPrintService {
   // The service keeps an operator on the calling thread and prints on it.
   explicit THostPrintService(TBaseDBConnPool& pool,
                              std::string templateFolder = DefaultTemplateFolder());
-  virtual ~THostPrintService() = default;
+  virtual ~THostPrintService();
 
   void SetParam(const std::string& name, const std::string& value) override;
   void PrintReport(const std::string& templateFile) override;
@@ -80,14 +81,30 @@ class THostPrintService : public IPrintService {
   // The full name PrintReport reads for `templateFile`.
   std::string TemplatePath(const std::string& templateFile) const;
 
+  // Between BeginBatch and EndBatch every PrintReport adds its form as the next page
+  // of one document instead of writing a file (a failing PrintReport adds nothing
+  // and raises as usual). EndBatch writes the pages to the output file in force at
+  // the first of them (or its default name) and returns how many there were; with
+  // none it writes nothing and returns 0. CancelBatch drops the pages.
+  void BeginBatch();
+  int EndBatch();
+  void CancelBatch();
+  bool InBatch() const { return batch_; }
+
+  struct TPage;  // one form filled for one visit
+
  private:
   void Print(const std::string& templateFile);
+  void Write(const std::vector<TPage>& pages, const std::string& output, const std::string& title);
 
   TIntfPtr<IDBOperator> db_;
   std::string templateFolder_;
   std::string outputFile_;
   std::string lastPrinted_;
   std::map<std::string, std::string> params_;
+  bool batch_ = false;
+  std::vector<TPage> batchPages_;
+  std::string batchOutput_, batchTitle_;
 };
 
 // ---- inline ----------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "plugin/SingleComm.h"
 #include "recheck/ContractSearch.h"
 #include "recheck/ReCheckDeadline.h"
+#include "recheck/ReCheckNotice.h"
 #include "recheck/QueryConditions.h"
 #include "recheck/ReCheckSession.h"
 #include "recheck/ReItemSet.h"
@@ -52,6 +53,8 @@ const char* kUsage =
     "  compare BARID\n"
     "  register BARID [--contract CODE] [--add CODE]... [--remove CODE]...\n"
     "  print BARID --out FILE.pdf\n"
+    "  notice BARID --out FILE.pdf [--employer] | notice --employer NAME --out FILE.pdf\n"
+    "  delivered NOTICEID --how TEXT [--at yyyy-mm-dd]\n"
     "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n"
     "  rules list | add ITEMNAME [--pri N] [--process TEXT] | edit ITEMNAME [--pri N]\n"
     "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n"
@@ -82,11 +85,14 @@ Args Parse(int argc, char** argv) {
   Args a;
   const std::vector<std::string> valued = {
       "--db",  "--user",   "--persons", "--seed",   "--query", "--where",   "--contract",
-      "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id"};
+      "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id",
+      "--employer", "--how", "--at"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") {
       a.json = true;
+    } else if (arg == "--employer" && (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)) {
+      a.options.emplace(arg, "");  // the employer's copy of one examinee's notice
     } else if (arg.rfind("--", 0) == 0) {
       bool known = false;
       for (const auto& v : valued) known = known || v == arg;
@@ -546,6 +552,91 @@ int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
   return 0;
 }
 
+// The re-check notice of one examinee (the worker's copy, or the employer's with
+// --employer), or the employer's copies of all its workers due one in one PDF file
+// (--employer NAME). Every copy printed is recorded.
+int Notice(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
+  const std::string out = a.Option("--out");
+  if (out.empty()) throw UsageError{"notice needs --out FILE.pdf"};
+  const bool employerOption = a.options.count("--employer") > 0;
+  const std::string employer = a.Option("--employer");
+  if (a.positional.empty() && employer.empty())
+    throw UsageError{"notice needs BARID or --employer NAME"};
+  if (!a.positional.empty() && !employer.empty())
+    throw UsageError{"notice takes BARID or --employer NAME, not both"};
+  AtMostArgs(a, 1);
+  const std::string user = host.GetCurrentUser()->UserName();
+  host::THostPrintService& print = host.PrintService();
+  print.SetOutputFile(out);
+  std::vector<TReCheckNotice> notices;
+  std::vector<std::pair<std::string, std::string>> skipped;
+  const auto copy = employerOption ? TReCheckNotice::TCopy::kEmployer : TReCheckNotice::TCopy::kWorker;
+  if (!a.positional.empty()) {
+    session.Load(a.positional[0]);
+    notices.emplace_back().Build(session.Engine());
+    notices.back().Print(print, copy);
+  } else {
+    std::vector<std::string> due;
+    TReCheckNotice::EmployerExaminees(employer, due, skipped);
+    if (due.empty()) throw Exception("该单位没有需要复查通知书的劳动者: " + employer);
+    print.BeginBatch();
+    try {
+      for (const std::string& bar : due) {
+        session.Load(bar);
+        notices.emplace_back().Build(session.Engine());
+        notices.back().Print(print, copy);
+      }
+      print.EndBatch();
+    } catch (...) {
+      print.CancelBatch();
+      throw;
+    }
+  }
+  std::vector<int> ids;
+  for (const TReCheckNotice& n : notices) ids.push_back(n.Record(copy, user));
+  for (const auto& [bar, reason] : skipped) std::cerr << "未打印 " << bar << ": " << reason << "\n";
+  if (a.json) {
+    std::cout << "{\"File\":" << Json(out) << ",\"Notices\":[";
+    for (size_t i = 0; i < notices.size(); ++i)
+      std::cout << (i ? "," : "") << "{\"ID\":" << ids[i]
+                << ",\"FirstBarID\":" << Json(notices[i].FirstBarID())
+                << ",\"Copy\":" << Json(TReCheckNotice::CopyName(copy))
+                << ",\"Recipient\":" << Json(notices[i].Recipient(copy))
+                << ",\"Deadline\":" << Json(notices[i].Deadline().DateText()) << "}";
+    std::cout << "],\"Skipped\":[";
+    for (size_t i = 0; i < skipped.size(); ++i)
+      std::cout << (i ? "," : "") << "{\"BarID\":" << Json(skipped[i].first)
+                << ",\"Reason\":" << Json(skipped[i].second) << "}";
+    std::cout << "]}\n";
+  } else {
+    std::cout << out << "\n";
+  }
+  return 0;
+}
+
+// Enters how and when a recorded notice was delivered.
+int Delivered(const Args& a) {
+  ExactArgs(a, 1);
+  const int id = [&] {
+    Args idArg;
+    idArg.options.emplace("NOTICEID", a.positional[0]);
+    return IntOption(idArg, "NOTICEID", 0);
+  }();
+  const std::string how = a.Option("--how");
+  if (Trim(how).empty()) throw UsageError{"delivered needs --how TEXT"};
+  TDateTime at = Now();
+  if (!a.Option("--at").empty()) {
+    try {
+      at = ParseDateTime(a.Option("--at"));
+    } catch (const std::exception&) {
+      throw UsageError{"--at needs a date yyyy-mm-dd, not " + a.Option("--at")};
+    }
+  }
+  if (!TReCheckNotice::MarkDelivered(id, at, how)) throw Exception("没有此通知书记录: " + a.positional[0]);
+  if (a.json) std::cout << "{\"ID\":" << id << "}\n";
+  return 0;
+}
+
 int Queries(const Args& a, host::THostWinMain& host) {
   NeedArgs(a, 1);
   const std::string source = a.Option("--source", "TJPersonBaseView");
@@ -657,7 +748,8 @@ int Run(const Args& a) {
     return 0;
   }
   const std::vector<std::string> known = {"search", "contracts", "show",    "propose", "compare",
-                                          "register", "print",   "queries", "rules"};
+                                          "register", "print",   "notice",  "delivered",
+                                          "queries",  "rules"};
   bool isKnown = false;
   for (const auto& k : known) isKnown = isKnown || k == a.command;
   if (!isKnown) throw UsageError{"unknown command " + a.command};
@@ -678,6 +770,8 @@ int Run(const Args& a) {
   if (a.command == "compare") return Compare(a, session);
   if (a.command == "register") return Register(a, session);
   if (a.command == "print") return Print(a, session, *host);
+  if (a.command == "notice") return Notice(a, session, *host);
+  if (a.command == "delivered") return Delivered(a);
   if (a.command == "rules") return Rules(a);
   return Queries(a, *host);
 }

@@ -87,8 +87,13 @@ std::string TReCheckDeadline::DateText() const { return Known() ? FormatDate(dat
 
 std::string TReCheckDeadline::Description() const {
   if (!Known()) return "无法计算（初检没有结论日期和登记日期）";
-  return DateText() + "（自初检" + (fromConclusion_ ? "结论" : "登记") + "日期 " + FormatDate(from_) +
-         " 起 " + std::to_string(days_) + " 天，按" + basis_ + "）";
+  return DateText() + "（" + Span() + "，按" + basis_ + "）";
+}
+
+std::string TReCheckDeadline::Span() const {
+  if (!Known()) return {};
+  return std::string("自初检") + (fromConclusion_ ? "结论" : "登记") + "日期 " + FormatDate(from_) +
+         " 起 " + std::to_string(days_) + " 天";
 }
 
 }  // namespace korva

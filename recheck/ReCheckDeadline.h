@@ -35,6 +35,8 @@ class TReCheckDeadline {
   const std::string& Basis() const { return basis_; }
   // "2025-04-12", or empty when not known.
   std::string DateText() const;
+  // "自初检结论日期 2025-03-13 起 30 天" (or 登记日期); empty when not known.
+  std::string Span() const;
   // "2025-04-12（自初检结论日期 2025-03-13 起 30 天，按职业危害“噪声”）", or the reason
   // no date can be given.
   std::string Description() const;

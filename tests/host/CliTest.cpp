@@ -230,6 +230,37 @@ TEST_F(CliTest, CompareListsTheItemsOfTheReCheckAcrossVisits) {
   EXPECT_EQ(Run("compare nobody").code, 1);
 }
 
+TEST_F(CliTest, NoticesArePrintedAndEachCopyRecorded) {
+  const std::string bar = Waiting().at(0);
+  const std::string employer = Q("select NameOfUnits from TJPersonRecs where BarID = '" + bar + "'");
+  const std::string worker = Q("select Name from TJPersonRecs where BarID = '" + bar + "'");
+  Result one = Run("--user nurse notice " + bar + " --out " + dir_.File("w.pdf"));
+  ASSERT_EQ(one.code, 0) << one.err;
+  Result copy = Run("notice " + bar + " --employer --out " + dir_.File("e.pdf"));
+  ASSERT_EQ(copy.code, 0) << copy.err;
+  EXPECT_EQ(Q("select group_concat(Copy || '/' || Recipient || '/' || PrintedBy, '|') from "
+              "(select * from TJReCheckNotice order by ID)"),
+            "劳动者/" + worker + "/nurse|用人单位/" + employer + "/admin");
+  // all the employer's workers due a notice, one page each, each recorded
+  Result all = Run("--json notice --employer " + employer + " --out " + dir_.File("all.pdf"));
+  ASSERT_EQ(all.code, 0) << all.err;
+  size_t pages = 0;
+  for (size_t at = all.out.find("\"ID\":"); at != std::string::npos; at = all.out.find("\"ID\":", at + 1))
+    ++pages;
+  EXPECT_GE(pages, 1u);
+  EXPECT_EQ(Q("select count(*) from TJReCheckNotice"), std::to_string(2 + pages));
+  EXPECT_NE(all.out.find("\"FirstBarID\":\"" + bar + "\""), std::string::npos) << all.out;
+  // delivery entered later
+  const std::string id = Q("select min(ID) from TJReCheckNotice");
+  EXPECT_EQ(Run("delivered " + id + " --how 'EMS 挂号' --at 2025-07-01").code, 0);
+  EXPECT_EQ(Q("select DeliveredHow || substr(DeliveredAt, 1, 10) from TJReCheckNotice where ID = " + id),
+            "EMS 挂号2025-07-01");
+  EXPECT_EQ(Run("delivered 99999 --how x").code, 1);
+  EXPECT_EQ(Run("delivered " + id).code, 2);
+  EXPECT_EQ(Run("notice " + bar).code, 2);  // no --out
+  EXPECT_EQ(Run("notice --employer 没有这家 --out " + dir_.File("none.pdf")).code, 1);
+}
+
 TEST_F(CliTest, ProposedItemsCannotBeRemovedAddedOnesCan) {
   std::string bar, proposed;
   for (const std::string& b : Waiting()) {
