@@ -26,6 +26,7 @@
 #include "common/Format.h"
 #include "common/Strings.h"
 #include "db/ModulePath.h"
+#include "records/ExaminationLabel.h"
 #include "records/JpegImage.h"
 
 namespace korva::host {
@@ -143,13 +144,6 @@ bool IsDateColumn(const std::string& lowerName) {
   for (const char* name : kDates)
     if (lowerName == name) return true;
   return false;
-}
-
-// The examination as a form names it: 初检, 复检, 2次复检, ...
-std::string ExaminationLabel(int testID) {
-  if (testID <= 0) return "初检";
-  if (testID == 1) return "复检";
-  return std::to_string(testID) + "次复检";
 }
 
 struct TVisitData {

@@ -34,8 +34,10 @@
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
+#include "records/ConclusionDict.h"
 #include "records/Contract.h"
 #include "records/Dict.h"
+#include "records/ExaminationLabel.h"
 #include "records/JpegImage.h"
 #include "records/Photo.h"
 
@@ -173,12 +175,6 @@ std::string Codes(const TItem& item) {
   return out;
 }
 
-std::string TestLabel(int testID) {
-  if (testID == 0) return "初检";
-  if (testID == 1) return "复检";
-  return std::to_string(testID) + "次复检";
-}
-
 void NeedArgs(const Args& a, size_t n) {
   if (a.positional.size() < n)
     throw UsageError{a.command + " needs " + std::to_string(n) + " argument(s)"};
@@ -265,24 +261,10 @@ int Contracts(const Args& a) {
   return 0;
 }
 
-// Conclusion codes and their names: the dictionary group "06".
-std::map<std::string, std::string> Conclusions() {
-  std::map<std::string, std::string> names;
-  TDict reader(*TSingleComm::Instance().Pool());
-  TDBObjectList entries;
-  reader.LoadList("ParentDictID = '06'", entries, -1);
-  for (int i = 0; i < entries.Count(); ++i) {
-    auto* d = entries.ItemAs<TDict>(i);
-    names.emplace(UpperCaseAscii(d->Value), d->DictName);  // codes match in any letter case
-  }
-  return names;
-}
-
 // The conclusion boxes of a visit's page, ticked ones only, in the page's order.
 std::vector<std::string> ConclusionFlags(const TCheckUpPerson& v) {
   std::vector<std::string> flags;
-  const bool any = v.OccupationalDisease || v.OccupationalJinJi || v.IsReCheck || v.IsOtherResult;
-  if (v.IsCheckFlag && !any) flags.push_back("目前未见异常");
+  if (TConclusionDict::NothingAbnormal(v).value_or(false)) flags.push_back("目前未见异常");
   if (v.OccupationalDisease) flags.push_back("疑似职业病");
   if (v.OccupationalJinJi) flags.push_back("职业禁忌证");
   if (v.IsReCheck) flags.push_back("复查");
@@ -300,10 +282,12 @@ std::vector<std::pair<std::string, std::string>> ConclusionTexts(const TCheckUpP
 
 int Show(const Args& a, TReCheckSession& session) {
   ExactArgs(a, 1);
-  const std::map<std::string, std::string> conclusions = Conclusions();
+  TConclusionDict conclusions(*TSingleComm::Instance().Pool());
+  conclusions.Load();
+  // A code without a dictionary entry is shown as it is.
   auto conclusionName = [&](const std::string& code) {
-    auto it = conclusions.find(UpperCaseAscii(code));
-    return it == conclusions.end() ? code : it->second;
+    const std::string name = conclusions.Name(code);
+    return name.empty() ? code : name;
   };
   session.Load(a.positional[0]);
   TFullCheckResult& engine = session.Engine();
@@ -344,8 +328,8 @@ int Show(const Args& a, TReCheckSession& session) {
     const int testID = std::atoi(engine.GroupKey(g).c_str());
     if (a.json) {
       std::cout << (g ? "," : "") << "{\"TestID\":" << testID
-                << ",\"Label\":" << Json(TestLabel(testID)) << ",\"BarID\":" << Json(visit->BarID)
-                << ",\"IsCheckFlag\":" << visit->IsCheckFlag
+                << ",\"Label\":" << Json(ExaminationLabel(testID))
+                << ",\"BarID\":" << Json(visit->BarID) << ",\"IsCheckFlag\":" << visit->IsCheckFlag
                 << ",\"IsReCheck\":" << visit->IsReCheck << ",\"Conclusions\":[";
       const std::vector<std::string> flags = ConclusionFlags(*visit);
       for (size_t i = 0; i < flags.size(); ++i) std::cout << (i ? "," : "") << Json(flags[i]);
@@ -354,7 +338,7 @@ int Show(const Args& a, TReCheckSession& session) {
         std::cout << "," << Json(caption) << ":" << Json(text);
       std::cout << ",\"Results\":[";
     } else {
-      std::cout << "\n== " << TestLabel(testID) << " " << visit->BarID
+      std::cout << "\n== " << ExaminationLabel(testID) << " " << visit->BarID
                 << (visit->IsCheckFlag ? " 已总检" : " 未总检")
                 << (visit->IsReCheck ? " 需复检" : "") << "\n";
       std::string flags;

@@ -15,7 +15,8 @@
 #include "recheck/FullCheckResult.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckUpPerson.h"
-#include "records/Dict.h"
+#include "records/ConclusionDict.h"
+#include "records/ExaminationLabel.h"
 
 namespace korva {
 namespace {
@@ -30,12 +31,6 @@ constexpr const char* kResultsSql =
     "B.ItemCode left join TJCheckResultLimits L on L.BarID = A.BarID and L.ItemCode = "
     "A.ItemCode and L.TestID = A.TestID where A.BarID in (%s) and B.IsHaveExamProcess = 1 "
     "order by B.DispOrder, A.ItemCode";
-
-std::string Label(int testID) {
-  if (testID <= 0) return "初检";
-  if (testID == 1) return "复检";
-  return std::to_string(testID) + "次复检";
-}
 
 std::string FlagText(int flag) {
   switch (flag) {
@@ -88,18 +83,6 @@ std::set<std::string> Members(const std::string& itemsString) {
   for (const std::string& piece : SplitList(itemsString, ';'))
     if (!Trim(piece).empty()) codes.insert(Trim(piece));
   return codes;
-}
-
-std::map<std::string, std::string> ConclusionNames() {
-  std::map<std::string, std::string> names;
-  TDict reader(*TSingleComm::Instance().Pool());
-  TDBObjectList entries;
-  reader.LoadList("ParentDictID = '06'", entries, -1);
-  for (int i = 0; i < entries.Count(); ++i) {
-    auto* d = entries.ItemAs<TDict>(i);
-    names.emplace(UpperCaseAscii(Trim(d->Value)), d->DictName);
-  }
-  return names;
 }
 
 struct TItemInfo {
@@ -156,7 +139,7 @@ void TVisitComparison::Build(const TFullCheckResult& engine) {
     TComparedVisit visit;
     visit.barID = person->BarID;
     visit.testID = person->TestID;
-    visit.label = Label(person->TestID);
+    visit.label = ExaminationLabel(person->TestID);
     visit.date = person->RegDate != 0 ? FormatDate(person->RegDate) : std::string();
     // Two groups of one bar code (never written by this system) compare once.
     if (visitOfBar.count(visit.barID)) continue;
@@ -165,7 +148,8 @@ void TVisitComparison::Build(const TFullCheckResult& engine) {
     visits_.push_back(std::move(visit));
   }
 
-  const std::map<std::string, std::string> conclusionNames = ConclusionNames();
+  TConclusionDict conclusions(*TSingleComm::Instance().Pool());
+  conclusions.Load();
   std::map<std::string, TItemInfo> items;
   {
     TDBObject reader(*TSingleComm::Instance().Pool());
@@ -194,8 +178,8 @@ void TVisitComparison::Build(const TFullCheckResult& engine) {
       v.lowerLimit = Trim(ds->FieldByName(v.limitsStored ? "StoredLower" : "LowerLimit").AsString());
       v.upperLimit = Trim(ds->FieldByName(v.limitsStored ? "StoredUpper" : "UpLimit").AsString());
       v.conclusion = Trim(ds->FieldByName("tijianjielun").AsString());
-      const auto name = conclusionNames.find(UpperCaseAscii(v.conclusion));
-      v.conclusionName = name == conclusionNames.end() ? v.conclusion : name->second;
+      v.conclusionName = conclusions.Name(v.conclusion);
+      if (v.conclusionName.empty()) v.conclusionName = v.conclusion;
       v.numeric = ReadNumber(v.value, v.number);
       v.inside = Inside(v);
       if (v.conclusion == "4") info.row.concludedReCheck = true;

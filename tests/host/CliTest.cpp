@@ -261,6 +261,30 @@ TEST_F(CliTest, NoticesArePrintedAndEachCopyRecorded) {
   EXPECT_EQ(Run("notice --employer 没有这家 --out " + dir_.File("none.pdf")).code, 1);
 }
 
+TEST_F(CliTest, ShowNamesLaterReChecksAndListsVisitsOfSingleItems) {
+  // Three concluded re-checks; the third examined two single items only.
+  const std::string bar = Waiting().at(0);
+  for (int n = 1; n <= 3; ++n) {
+    const std::string visit = "R" + std::to_string(n);
+    test::MakeSqliteFile(db_,
+                         "insert into TJPersonRecs (BarID, Name, FirstBarID, TestID, IsCheckFlag) "
+                         "values ('" +
+                             visit + "', 'x', '" + bar + "', " + std::to_string(n) + ", 1)");
+  }
+  test::MakeSqliteFile(
+      db_,
+      "insert into TJCheckResults (BarID, ItemCode, TestID, ResultValue, tijianjielun) "
+      "values ('R3', '000130', 3, '160', '1'), ('R3', '000131', 3, '130', '4')");
+  Result r = Run("show " + bar);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const size_t third = r.out.find("== 3次复检 R3");
+  ASSERT_NE(third, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("== 2次复检 R2"), std::string::npos) << r.out;
+  const std::string page = r.out.substr(third);
+  EXPECT_NE(page.find("000130 PR间期 160"), std::string::npos) << page;
+  EXPECT_NE(page.find("000131 QRS时限 130  复查  <<< 需复查"), std::string::npos) << page;
+}
+
 TEST_F(CliTest, ProposedItemsCannotBeRemovedAddedOnesCan) {
   std::string bar, proposed;
   for (const std::string& b : Waiting()) {

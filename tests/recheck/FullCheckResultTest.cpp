@@ -99,6 +99,15 @@ TEST_F(FullCheckResultTest, SkipFlagStillSetAfterTheSeparator) {
   EXPECT_EQ(engine.ReCheckCodes(), "100001;");
 }
 
+TEST_F(FullCheckResultTest, LatestVisitWithoutCombinedItemsGivesItsSingleItems) {
+  // Only single items were examined: the ones concluded 4 are to be examined again.
+  Exec("delete from TJCheckResults where BarID = 'B2'");
+  Results("B2", 2, {{"000103", "4"}, {"000104", ""}, {"000107", "4"}});
+  TFullCheckResult engine;
+  engine.Load("BarID = 'B0'");
+  EXPECT_EQ(engine.ReCheckCodes(), "000103;000107;");
+}
+
 TEST_F(FullCheckResultTest, NoConclusionForReCheck) {
   Exec("update TJCheckResults set tijianjielun = '' where BarID = 'B2'");
   TFullCheckResult engine;
