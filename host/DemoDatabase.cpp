@@ -729,7 +729,7 @@ class TDemoWriter {
 
   // The limits each result was judged against, as the result entry program stores
   // them: the catalogue's, except that blood pressure was judged against the older
-  // 140/90 before May 2025. Then the re-check deadlines of the hazards that have one;
+  // 140/90 before mid-May 2025. Then the re-check deadlines of the hazards that have one;
   // the others take the system parameter. Written from the rows above, so the
   // examinees stay what the seed makes them.
   void WriteLimitsAndDeadlines() {
@@ -740,7 +740,7 @@ class TDemoWriter {
     for (const auto& [name, upper] : {std::pair{"收缩压", "140"}, std::pair{"舒张压", "90"}})
       Exec(db_, "update TJCheckResultLimits set UpLimit = '" + std::string(upper) +
                     "' where ItemCode = '" + catalogue_.At(name).code +
-                    "' and BarID in (select BarID from TJPersonRecs where RegDate < '2025-05-01')");
+                    "' and BarID in (select BarID from TJPersonRecs where RegDate < '2025-05-15')");
     Exec(db_, "insert into TJReCheckDeadline (HazardName, Days) values "
               "('噪声', 30), ('苯', 15), ('铅', 15), ('一氧化碳', 7), ('正己烷', 15)");
   }

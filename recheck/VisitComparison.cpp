@@ -110,9 +110,9 @@ std::string TComparedValue::ChangeText() const {
     case TChange::kNotNumeric:
       return {};
     case TChange::kUnitsDiffer:
-      return "单位不同，不计算变化";
+      return std::string("单位不同，不计算变化") + (backInside ? "；回到参考范围内" : "");
     case TChange::kLimitsDiffer:
-      return "参考范围不同，不计算变化";
+      return std::string("参考范围不同，不计算变化") + (backInside ? "；回到参考范围内" : "");
     case TChange::kComputed:
       break;
   }
@@ -221,8 +221,10 @@ void TVisitComparison::Build(const TFullCheckResult& engine) {
           v.delta = v.number - p.number;
           const double step = std::pow(10.0, -v.decimals) / 2;
           v.direction = std::fabs(v.delta) < step ? 0 : v.delta > 0 ? 1 : -1;
-          v.backInside = p.inside == 0 && v.inside == 1;
         }
+        // Each value is judged by its own visit's limits, so this holds whatever
+        // the units and limits of the two.
+        v.backInside = p.inside == 0 && v.inside == 1;
       }
       previous = static_cast<int>(i);
     }

@@ -50,7 +50,9 @@ struct TComparedValue {
   double delta = 0;        // this value minus the previous one (kComputed)
   int decimals = 0;        // decimals the change is shown with: those of the values
   int direction = 0;       // +1 up, -1 down, 0 unchanged (kComputed)
-  bool backInside = false; // kComputed, was outside its limits, now inside
+  // Outside its visit's limits before, inside this visit's now (any kind of change
+  // but kNone).
+  bool backInside = false;
 
   // "↑ +12", "↓ −3.5 回到参考范围内", "单位不同", "参考范围不同", "" ...
   std::string ChangeText() const;

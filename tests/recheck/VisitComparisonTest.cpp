@@ -147,6 +147,10 @@ TEST_F(VisitComparisonTest, DifferingUnitsAreSaidInsteadOfAChange) {
   EXPECT_EQ(row.values[2].change, TChange::kUnitsDiffer);
   EXPECT_EQ(row.values[2].previousVisit, 1);
   EXPECT_EQ(row.values[2].inside, 1);
+  // back inside its limits, each value judged by its own visit's limits
+  EXPECT_FALSE(row.values[1].backInside);
+  EXPECT_TRUE(row.values[2].backInside);
+  EXPECT_EQ(row.values[2].ChangeText(), "单位不同，不计算变化；回到参考范围内");
 }
 
 TEST_F(VisitComparisonTest, TextFindingsAreListedWithoutAChange) {
