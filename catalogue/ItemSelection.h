@@ -1,9 +1,10 @@
 // Operations on a selection: the item (a TItem) whose Members are the items chosen
 // for one examinee visit. Members are references only; nothing here frees an item.
-// The members of a chosen item are catalogue objects, so flags set on them and
-// members removed from a chosen check set stay on those objects for the rest of the
-// process. Walks over a member tree end even when a hand-built tree leads back to
-// an item already on the walk.
+// Flags set and members removed here change the objects the selection holds: when
+// those are catalogue objects, for the rest of the process, which is why the
+// engine's selections hold their own copies (TItem::OwnMembers). Walks over a
+// member tree end even when a hand-built tree leads back to an item already on the
+// walk.
 #pragma once
 
 #include <string>

@@ -373,20 +373,56 @@ int Show(const Args& a, TReCheckSession& session) {
   return 0;
 }
 
+std::string ReasonJson(const TProposalReason* reason) {
+  std::string out = "{\"Results\":[";
+  if (reason)
+    for (size_t i = 0; i < reason->Results.size(); ++i) {
+      const TReCheckOrigin& o = reason->Results[i];
+      out += std::string(i ? "," : "") + "{\"ItemCode\":" + Json(o.ResultCode) +
+             ",\"ItemName\":" + Json(o.ResultName) + ",\"TestID\":" + std::to_string(o.TestID) +
+             ",\"Visit\":" + Json(VisitLabel(o.TestID)) + ",\"Value\":" + Json(o.Value) +
+             ",\"Rule\":" +
+             (o.ByRule ? "{\"PRI\":" + std::to_string(o.RulePRI) +
+                             ",\"ProcessName\":" + Json(o.RuleProcess) + "}"
+                       : std::string("null")) +
+             "}";
+    }
+  out += "],\"Hazards\":[";
+  if (reason)
+    for (size_t i = 0; i < reason->Hazards.size(); ++i) {
+      const THazardOrigin& h = reason->Hazards[i];
+      std::string hazards, via;
+      for (size_t k = 0; k < h.Hazards.size(); ++k) hazards += (k ? "," : "") + Json(h.Hazards[k]);
+      for (size_t k = 0; k < h.Via.size(); ++k) via += (k ? "," : "") + Json(h.Via[k]);
+      out += std::string(i ? "," : "") + "{\"ItemCode\":" + Json(h.ItemCode) +
+             ",\"ItemName\":" + Json(h.ItemName) + ",\"Flag\":" + std::to_string(h.Flag) +
+             ",\"HazardNames\":[" + hazards + "],\"CareerName\":" + Json(h.Career) +
+             ",\"Via\":[" + via + "]}";
+    }
+  return out + "]}";
+}
+
 int Propose(const Args& a, TReCheckSession& session) {
   ExactArgs(a, 1);
   session.Load(a.positional[0]);
   TItem& proposed = session.Propose();
   if (a.json) {
     std::cout << "{\"ReCheckCodes\":" << Json(session.Engine().ReCheckCodes()) << ",\"Proposed\":[";
-    for (size_t i = 0; i < proposed.Members().size(); ++i)
-      std::cout << (i ? "," : "") << "{\"ItemCode\":" << Json(proposed.Members()[i]->ItemCode)
-                << ",\"ItemName\":" << Json(proposed.Members()[i]->ItemName) << "}";
+    for (size_t i = 0; i < proposed.Members().size(); ++i) {
+      const TBaseItem& m = *proposed.Members()[i];
+      std::cout << (i ? "," : "") << "{\"ItemCode\":" << Json(m.ItemCode)
+                << ",\"ItemName\":" << Json(m.ItemName)
+                << ",\"Reason\":" << ReasonJson(proposed.ReasonFor(m.ItemCode)) << "}";
+    }
     std::cout << "]}\n";
   } else {
     std::cout << "复检项目代码：" << session.Engine().ReCheckCodes() << "\n待复检的项目：\n";
-    for (const TBaseItem* m : proposed.Members())
+    for (const TBaseItem* m : proposed.Members()) {
       std::cout << "  " << m->ItemCode << " " << m->ItemName << "\n";
+      if (const TProposalReason* reason = proposed.ReasonFor(m->ItemCode))
+        for (const std::string& line : SplitList(reason->Details(), '\n'))
+          std::cout << "      " << line << "\n";
+    }
   }
   return 0;
 }
@@ -505,7 +541,7 @@ int Register(const Args& a, TReCheckSession& session) {
   try {
     barID = session.Register(contract, notices);
   } catch (const std::exception& e) {
-    throw Exception(std::string("复检登记失败。\n") + e.what());
+    throw Exception(std::string(TReCheckSession::kRegisterFailed) + "\n" + e.what());
   }
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(barID)

@@ -1,5 +1,7 @@
 #include "recheck/FullCheckResult.h"
 
+#include <algorithm>
+
 #include "catalogue/Charge.h"
 #include "catalogue/CheckResultManager.h"
 #include "catalogue/Item.h"
@@ -41,6 +43,20 @@ class TQuery : public TDBObject {
   }
 };
 
+// The hazard names of a visit ("噪声;苯;") as the list of an "in (...)". Each name
+// becomes a quoted literal of its own, so a name holding a quote stays a value and
+// cannot break the statement.
+std::string HazardListSql(const std::string& hazardNames) {
+  std::string names = hazardNames;
+  if (!names.empty() && names.back() == ';') names.pop_back();
+  std::vector<std::string> parts = SplitList(names, ';');
+  if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
+  std::string hazardList;
+  for (const std::string& name : parts)
+    hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  return hazardList;
+}
+
 }  // namespace
 
 void TNameValueList::Add(const std::string& name, const std::string& value) {
@@ -64,9 +80,14 @@ std::string TNameValueList::Value(const std::string& name) const {
 
 void RebuildSelection(TItem& selection, const std::string& codes) {
   selection.ClearMembers();
+  selection.Reasons.clear();
+  selection.ReleaseUnused();
   selection.Expanded = false;
   selection.ItemsString = codes;
   selection.Expand();
+  // The selection's own copies: what the user and the registration change in it
+  // must not reach the catalogue objects the next examinee's selection starts from.
+  selection.OwnMembers();
 }
 
 TFullCheckResult::TFullCheckResult()
@@ -192,33 +213,135 @@ TItem& TFullCheckResult::ProposeReCheckItems() {
       if (SameTextAscii(p, code)) return true;
     return false;
   };
+  TOrigins origins;  // proposed code -> a result behind it
+  TOrigins ownCodes;  // each re-check code -> its result, without a rule
   for (const std::string& code : SplitList(reCheckCodes_, ';')) {
+    TReCheckOrigin origin = ResultOrigin(code);
+    ownCodes.emplace_back(code, origin);
     ruleRecord_->SetWhere(TReCheckItemRecord::CodeMatchWhere(code));
     if (ruleRecord_->FindFirstByPriority() != 0) {
       proposal.push_back(code);
+      origins.emplace_back(code, origin);
       continue;
     }
-    for (const std::string& item : SplitList(ruleRecord_->CheckItemNames, ';'))
+    origin.ByRule = true;
+    origin.RulePRI = ruleRecord_->PRI;
+    origin.RuleProcess = ruleRecord_->ProcessName;
+    for (const std::string& item : SplitList(ruleRecord_->CheckItemNames, ';')) {
       if (!holds(item)) proposal.push_back(item);
+      origins.emplace_back(item, origin);
+    }
   }
   std::string text;
   for (const auto& p : proposal) text += p + ";";
   proposalText_ = proposal.empty() ? reCheckCodes_ : text;
   RebuildSelection(*proposedItems_, proposalText_);
+  ExplainProposal(proposal.empty() ? ownCodes : origins);
   return *proposedItems_;
+}
+
+TReCheckOrigin TFullCheckResult::ResultOrigin(const std::string& code) const {
+  TReCheckOrigin origin;
+  origin.ResultCode = code;
+  if (groups_.empty()) return origin;
+  const TCheckResultInput& last = GroupByKey(GroupKey(GroupCount() - 1));
+  origin.TestID = last.Person() ? last.Person()->TestID : 0;
+  const TDBObjectList& list = last.ResultList();
+  auto valueOf = [](const TCheckResults& r) {
+    return r.ItemName + " " + r.ResultValue + (r.Units.empty() ? "" : " " + r.Units);
+  };
+  for (int i = 0; i < list.Count(); ++i) {
+    const TCheckResults* r = last.Result(i);
+    if (!r || r->ItemCode != code || r->tijianjielun != "4") continue;
+    origin.ResultName = r->ItemName;
+    origin.TestID = r->TestID;
+    origin.Value = r->ResultValue;
+    // A combined item holds no value of its own: its members' findings that are
+    // not normal, up to the next combined item, say what was found.
+    if (origin.Value.empty() && r->ItemType == 1)
+      for (int j = i + 1; j < list.Count(); ++j) {
+        const TCheckResults* m = last.Result(j);
+        if (!m || m->ItemType != 0) break;
+        if (m->ResultFlag == 2 || m->ResultFlag == 3 || m->tijianjielun == "4")
+          origin.Value += (origin.Value.empty() ? "" : "，") + valueOf(*m);
+      }
+    break;
+  }
+  return origin;
+}
+
+void TFullCheckResult::ExplainProposal(const TOrigins& origins) {
+  TItem& proposed = *proposedItems_;
+  proposed.Reasons.clear();
+  if (proposed.MemberCount() == 0) return;
+  // The flags exactly as the registration will store them, and what is behind them.
+  const TNameValueList flags = GetHazardItemFlags(firstVisit_->HazardName, firstVisit_->CareerName);
+  const THazardSources sources = HazardSources(firstVisit_->HazardName, firstVisit_->CareerName);
+  auto hazard = [&](const TBaseItem& item) {
+    THazardOrigin h;
+    h.ItemCode = item.ItemCode;
+    h.ItemName = item.ItemName;
+    try {
+      h.Flag = std::stoi(flags.Value(item.ItemCode));
+    } catch (const std::exception&) {
+      h.Flag = 0;
+    }
+    h.Career = firstVisit_->CareerName;
+    const auto& behind = h.Flag == 2 ? sources.listed : sources.contained;
+    if (h.Flag != 0)
+      for (const auto& [code, hazardName, via] : behind) {
+        if (!SameTextAscii(code, item.ItemCode)) continue;
+        if (std::find(h.Hazards.begin(), h.Hazards.end(), hazardName) == h.Hazards.end())
+          h.Hazards.push_back(hazardName);
+        if (!via.empty() && std::find(h.Via.begin(), h.Via.end(), via) == h.Via.end())
+          h.Via.push_back(via);
+      }
+    return h;
+  };
+  for (TBaseItem* member : proposed.Members()) {
+    TProposalReason reason;
+    reason.ItemCode = member->ItemCode;
+    reason.ItemName = member->ItemName;
+    for (const auto& [code, origin] : origins)
+      if (SameTextAscii(Trim(code), member->ItemCode)) reason.Results.push_back(origin);
+    if (member->ItemType == 1) {
+      reason.Hazards.push_back(hazard(*member));
+    } else if (member->ItemType == 2) {
+      std::vector<TBaseItem*> combined;
+      member->CollectByType(combined, 1);
+      for (const TBaseItem* item : combined) reason.Hazards.push_back(hazard(*item));
+    }
+    proposed.Reasons.push_back(std::move(reason));
+  }
+}
+
+TFullCheckResult::THazardSources TFullCheckResult::HazardSources(const std::string& hazardNames,
+                                                                 const std::string& careerName) {
+  THazardSources sources;
+  const std::string career = QuotedSql(careerName);
+  const std::string hazardList = HazardListSql(hazardNames);
+  TQuery q;
+  q.OpenSQL("select ItemCode, HazardName from TJHazardCheckItem where HazardName in (" +
+            hazardList + ") and CareerName = " + career + " order by HazardName");
+  for (TDataSet* ds = q.GetDataSet(); !ds->Eof(); ds->Next())
+    sources.listed.push_back({ds->FieldByName("ItemCode").AsString(),
+                              ds->FieldByName("HazardName").AsString(), std::string()});
+  q.OpenSQL(
+      "select a.ItemCode as ItemCode, c.HazardName as HazardName, c.ItemName as ListedName "
+      "from TJItem a INNER JOIN TJItem b on b.ItemsString like '%' + a.ItemCode + '%' and "
+      "a.ItemType = 1 INNER JOIN TJHazardView c on c.HazardName in (" +
+      hazardList + ") and c.CareerName = " + career +
+      " and b.ItemCode = c.ItemCode order by c.HazardName");
+  for (TDataSet* ds = q.GetDataSet(); !ds->Eof(); ds->Next())
+    sources.contained.push_back({ds->FieldByName("ItemCode").AsString(),
+                                 ds->FieldByName("HazardName").AsString(),
+                                 ds->FieldByName("ListedName").AsString()});
+  return sources;
 }
 
 TNameValueList TFullCheckResult::GetHazardItemFlags(const std::string& hazardNames,
                                                     const std::string& careerName) {
-  // Each hazard name becomes a quoted literal of its own, so a name holding a quote
-  // stays a value and cannot break the statement.
-  std::string names = hazardNames;
-  if (!names.empty() && names.back() == ';') names.pop_back();
-  std::vector<std::string> parts = SplitList(names, ';');
-  if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
-  std::string hazardList;
-  for (const std::string& name : parts)
-    hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  const std::string hazardList = HazardListSql(hazardNames);
   const std::string career = QuotedSql(careerName);
 
   TNameValueList flags;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/ProposalReason.h"
 #include "common/Notices.h"
 #include "persist/DBObjectList.h"
 
@@ -67,7 +68,10 @@ class TFullCheckResult {
   // ItemCode of every appraisal item, joined with ",".
   std::string LoadAppraiseCodes();
 
-  // Rebuilds ProposedItems from ReCheckCodes and the re-check rules.
+  // Rebuilds ProposedItems from ReCheckCodes and the re-check rules, with the
+  // reason for each member in its Reasons: the results concluded for re-check
+  // behind it (with the rule that replaced each), and the hazard flags of its
+  // combined items as the registration will store them.
   TItem& ProposeReCheckItems();
   // The code text the last proposal was built from (before expansion merged codes
   // listed twice).
@@ -103,6 +107,17 @@ class TFullCheckResult {
   const std::string& AppraiseCodes() const { return appraiseCodes_; }
 
  protected:
+  // The hazard list entries behind the flags of GetHazardItemFlags: for a 2 the
+  // hazards whose check items list the item, for a 1 the hazards and the names of
+  // the listed items that contain it.
+  struct THazardSource {
+    std::string code, hazard, via;
+  };
+  struct THazardSources {
+    std::vector<THazardSource> listed, contained;
+  };
+  THazardSources HazardSources(const std::string& hazardNames, const std::string& careerName);
+
   // Adds a group for `visit` (borrowed) under its TestID, built with AppraiseCodes.
   TCheckResultInput& AddGroup(TCheckUpPerson& visit);
   // The re-check codes of the last group, and ReCheckItems rebuilt from them.
@@ -118,6 +133,12 @@ class TFullCheckResult {
   std::string CopyPhotoInTransaction(IDBOperator& op, const std::string& barID);
 
  private:
+  using TOrigins = std::vector<std::pair<std::string, TReCheckOrigin>>;
+  // The result of the latest group concluded for re-check with that item code.
+  TReCheckOrigin ResultOrigin(const std::string& code) const;
+  // Fills ProposedItems' Reasons, one per member.
+  void ExplainProposal(const TOrigins& origins);
+
   std::unique_ptr<TCheckUpPerson> firstVisit_;
   std::unique_ptr<TDBObjectList> reCheckVisits_;
   std::vector<std::pair<std::string, std::unique_ptr<TCheckResultInput>>> groups_;

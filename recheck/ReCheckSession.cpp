@@ -2,7 +2,6 @@
 
 #include "catalogue/BaseItem.h"
 #include "catalogue/Item.h"
-#include "catalogue/ItemSelection.h"
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "persist/DBObject.h"
@@ -29,8 +28,8 @@ IWinMain& Host() {
 TReCheckSession::TReCheckSession() : engine_(std::make_unique<TFullCheckResult>()) {}
 
 TReCheckSession::~TReCheckSession() {
-  engine_.reset();  // the selection goes before the items it may hold
-  pickerItems_.reset();
+  picker_.reset();  // it borrows the engine's proposal
+  engine_.reset();
 }
 
 void TReCheckSession::Search(const std::string& condition, TDBObjectList& found) {
@@ -61,42 +60,23 @@ bool TReCheckSession::ContractExists(const std::string& code) {
 
 TItem& TReCheckSession::Propose() { return engine_->ProposeReCheckItems(); }
 
-TBaseItem* TReCheckSession::PickerItem(const std::string& code) {
-  if (!pickerItems_) {
-    pickerItems_ = std::make_unique<TDBObjectList>();
-    TBaseItem reader(SharedPool());
-    reader.LoadList("1=1", *pickerItems_, -1);
-  }
-  for (TBaseDBObject* object : *pickerItems_) {
-    auto* item = static_cast<TBaseItem*>(object);
-    if (item->ItemCode == code) return item;
-  }
-  return nullptr;
+TItemPicker& TReCheckSession::Picker() {
+  if (!picker_) picker_ = std::make_unique<TItemPicker>(engine_->ProposedItems());
+  return *picker_;
 }
 
-TReCheckSession::TPick TReCheckSession::Tick(const std::string& code) {
-  TBaseItem* item = PickerItem(code);
-  if (!item) return TPick::kUnknown;
-  TItem& selection = engine_->ProposedItems();
-  if (item->ItemType == 2) {
-    SetAddItemFlag(*item, 2);
-    return AddToSelection(selection, *item) == 0 ? TPick::kAdded : TPick::kAlreadyChosen;
-  }
-  if (AddToSelection(selection, *item) != 0) return TPick::kAlreadyChosen;
-  SetAddItemFlag(*item, 2);
-  return TPick::kAdded;
-}
+TReCheckSession::TPick TReCheckSession::Tick(const std::string& code) { return Picker().Tick(code); }
 
 TReCheckSession::TPick TReCheckSession::Untick(const std::string& code) {
-  TItem& selection = engine_->ProposedItems();
-  TBaseItem* found = nullptr;
-  if (!FindInTree(selection, code, found) || !found) return TPick::kNotChosen;
-  if (found->IsAddItem == 0) return TPick::kProposedKept;
-  return RemoveMemberByCode(selection, *found) == 0 ? TPick::kRemoved : TPick::kNotChosen;
+  return Picker().Untick(code);
 }
 
 std::string TReCheckSession::Register(const std::string& contractCode, INotices& notices) {
   return engine_->RegisterReCheck(contractCode, notices);
+}
+
+std::string TReCheckSession::PrintRefusal() const {
+  return engine_->GroupCount() == 0 ? "请先查询要打印的体检人员。" : std::string();
 }
 
 namespace {

@@ -105,7 +105,9 @@ TEST_F(CliTest, RegistrationWritesTheVisitAndASecondIsRefused) {
     std::istringstream lines(Run("propose " + first).out);
     std::string line;
     while (std::getline(lines, line))
-      if (line.rfind("  ", 0) == 0) proposed += line.substr(2, line.find(' ', 2) - 2) + ";";
+      // the reasons below each item are indented further
+      if (line.rfind("  ", 0) == 0 && line[2] != ' ')
+        proposed += line.substr(2, line.find(' ', 2) - 2) + ";";
   }
   ASSERT_FALSE(proposed.empty());
   Result r = Run("register " + first + " --contract XY2025001");
@@ -621,6 +623,42 @@ TEST_F(CliTest, RulesOfTheSameItemByID) {
   EXPECT_EQ(Run("rules delete " + item + " --id " + id).code, 0);
   EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where ID = " + id), "0");
   EXPECT_EQ(std::stoi(Q("select count(*) from TJReCheckItemRecords")), before - 1);
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// Each proposed item comes with the result behind it and, for combined items, the
+// hazard flag the registration will store; the JSON carries the same.
+TEST_F(CliTest, ProposeSaysWhyEachItemIsThere) {
+  for (const std::string& bar : Waiting()) {
+    Result text = Run("propose " + bar);
+    ASSERT_EQ(text.code, 0) << text.err;
+    if (text.out.find("\n  ") == std::string::npos) continue;  // nothing proposed
+    EXPECT_NE(text.out.find("\n      复查结果："), std::string::npos) << text.out;
+    Result json = Run("--json propose " + bar);
+    ASSERT_EQ(json.code, 0) << json.err;
+    for (const char* key : {"\"Reason\":{\"Results\":[{\"ItemCode\":", "\"Visit\":\"",
+                            "\"Value\":", "\"Rule\":", "\"Hazards\":["})
+      EXPECT_NE(json.out.find(key), std::string::npos) << key << "\n" << json.out;
+    // A flag shown is the flag stored.
+    const size_t at = json.out.find("\"Flag\":");
+    if (at == std::string::npos) continue;
+    const size_t code = json.out.rfind("{\"ItemCode\":\"", at) + 13;
+    const std::string item = json.out.substr(code, json.out.find('"', code) - code);
+    const std::string flag = json.out.substr(at + 7, 1);
+    Result reg = Run("register " + bar);
+    ASSERT_EQ(reg.code, 0) << reg.err;
+    EXPECT_EQ(Q("select ItemMustCheck from TJCheckResults where BarID = '" + LastLine(reg.out) +
+                "' and ItemCode = '" + item + "'"),
+              flag)
+        << item;
+    return;
+  }
+  FAIL() << "no proposal with a combined item in the demo database";
 }
 
 }  // namespace
