@@ -574,6 +574,7 @@ class TDemoWriter {
     WriteHost();
     WriteExaminees();
     WriteCounters();
+    WriteLimitsAndDeadlines();
   }
 
  private:
@@ -751,6 +752,24 @@ class TDemoWriter {
     }
     Exec(db_, "insert into HostSysParams (ParamOrder, ParamName, ParamValue) values "
               "(2, 'CenterName', '江城市职业病防治院体检中心'), (3, 'ReportTitle', '职业健康检查复检登记表')");
+  }
+
+  // The limits each result was judged against, as the result entry program stores
+  // them: the catalogue's, except that blood pressure was judged against the older
+  // 140/90 before mid-May 2025. Then the re-check deadlines of the hazards that have one;
+  // the others take the system parameter. Written from the rows above, so the
+  // examinees stay what the seed makes them.
+  void WriteLimitsAndDeadlines() {
+    Exec(db_, "insert into TJCheckResultLimits (BarID, ItemCode, TestID, LowerLimit, UpLimit) "
+              "select r.BarID, r.ItemCode, r.TestID, i.LowerLimit, i.UpLimit from TJCheckResults r "
+              "inner join TJItem i on i.ItemCode = r.ItemCode where i.ItemType = 0 and "
+              "(i.LowerLimit <> '' or i.UpLimit <> '') and r.ResultValue <> ''");
+    for (const auto& [name, upper] : {std::pair{"收缩压", "140"}, std::pair{"舒张压", "90"}})
+      Exec(db_, "update TJCheckResultLimits set UpLimit = '" + std::string(upper) +
+                    "' where ItemCode = '" + catalogue_.At(name).code +
+                    "' and BarID in (select BarID from TJPersonRecs where RegDate < '2025-05-15')");
+    Exec(db_, "insert into TJReCheckDeadline (HazardName, Days) values "
+              "('噪声', 30), ('苯', 15), ('铅', 15), ('一氧化碳', 7), ('正己烷', 15)");
   }
 
   std::string NextBarID(int day) {

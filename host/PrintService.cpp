@@ -397,8 +397,17 @@ double TPrintedForm::PageWidth() const { return data_->form.pageWidth; }
 double TPrintedForm::PageHeight() const { return data_->form.pageHeight; }
 
 void TPrintedForm::Render(QPagedPaintDevice& device, const std::string& deviceName) const {
-  device.setPageSize(QPageSize(QSizeF(PageWidth(), PageHeight()), QPageSize::Millimeter, QString(),
-                               QPageSize::ExactMatch));
+  RenderPages({*this}, device, deviceName);
+}
+
+void TPrintedForm::RenderPages(const std::vector<TPrintedForm>& forms, QPagedPaintDevice& device,
+                               const std::string& deviceName) {
+  if (forms.empty()) return;
+  auto pageOf = [](const TPrintedForm& form) {
+    return QPageSize(QSizeF(form.PageWidth(), form.PageHeight()), QPageSize::Millimeter, QString(),
+                     QPageSize::ExactMatch);
+  };
+  device.setPageSize(pageOf(forms.front()));
   device.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter painter;
   if (!painter.begin(&device)) throw EHostError("Cannot write " + deviceName);
@@ -406,7 +415,13 @@ void TPrintedForm::Render(QPagedPaintDevice& device, const std::string& deviceNa
   // keeps its millimetres either way.
   const double dotsPerMm = device.logicalDpiX() / 25.4;
   try {
-    DrawForm(*data_, painter, dotsPerMm);
+    for (size_t page = 0; page < forms.size(); ++page) {
+      if (page > 0) {
+        device.setPageSize(pageOf(forms[page]));
+        if (!device.newPage()) throw EHostError("Cannot add a page to " + deviceName);
+      }
+      DrawForm(*forms[page].data_, painter, dotsPerMm);
+    }
   } catch (...) {
     painter.end();
     throw;
@@ -562,16 +577,21 @@ TPrintedForm THostPrintService::Prepare(const std::string& templateFile) {
 }
 
 void THostPrintService::WritePdf(const TPrintedForm& form, const std::string& path) {
-  // The form is written beside its destination and takes its place only when
+  WritePdf(std::vector<TPrintedForm>{form}, path);
+}
+
+void THostPrintService::WritePdf(const std::vector<TPrintedForm>& forms, const std::string& path) {
+  if (forms.empty()) return;
+  // The forms are written beside their destination and take its place only when
   // complete: a failed print leaves no broken file, and an earlier one stays intact.
   const std::string partial = path + ".part";
   try {
     {
       QPdfWriter writer(Q(partial));
-      writer.setTitle(Q(form.Title()));
+      writer.setTitle(Q(forms.front().Title()));
       writer.setCreator(QStringLiteral("Korva workstation"));
       writer.setResolution(300);
-      form.Render(writer, "the PDF file " + path);
+      TPrintedForm::RenderPages(forms, writer, "the PDF file " + path);
     }
     std::filesystem::rename(partial, path);
   } catch (...) {
@@ -583,17 +603,42 @@ void THostPrintService::WritePdf(const TPrintedForm& form, const std::string& pa
 
 void THostPrintService::Print(const std::string& templateFile) {
   const TPrintedForm form = Prepare(templateFile);
-  if (previewHook_) {
-    previewHook_(form);
-    return;
-  }
   std::string output = outputFile_;
   if (output.empty()) {
     std::string stem = std::filesystem::path(templateFile).stem().string();
     output = stem + "_" + Trim(params_["BarID"]) + ".pdf";
   }
+  if (batch_) {  // a page of the document EndBatch writes
+    if (batchForms_.empty()) batchOutput_ = output;
+    batchForms_.push_back(form);
+    return;
+  }
+  if (previewHook_) {
+    previewHook_(form);
+    return;
+  }
   WritePdf(form, output);
   lastPrinted_ = output;
+}
+
+void THostPrintService::BeginBatch() {
+  batch_ = true;
+  batchForms_.clear();
+}
+
+void THostPrintService::CancelBatch() {
+  batch_ = false;
+  batchForms_.clear();
+}
+
+int THostPrintService::EndBatch() {
+  if (!batch_) throw EHostError("No batch of forms has been begun");
+  std::vector<TPrintedForm> forms = std::move(batchForms_);
+  CancelBatch();
+  if (forms.empty()) return 0;
+  WritePdf(forms, batchOutput_);
+  lastPrinted_ = batchOutput_;
+  return static_cast<int>(forms.size());
 }
 
 }  // namespace korva::host

@@ -13,7 +13,8 @@
 // whether it succeeds or fails, forgets them.
 //
 // The PDF goes to the file set with SetOutputFile; when none is set it is
-// "<template name without .pdc>_<BarID>.pdf" in the current folder. A graphical
+// "<template name without .pdc>_<BarID>.pdf" in the current folder. A batch puts
+// the forms of several prints into one PDF file, a page each. A graphical
 // workstation sets a preview hook instead: PrintReport then hands it the prepared
 // form, which it draws onto a printer or its preview (TPrintedForm::Render, the same
 // drawing as the PDF file's). Printing needs a QGuiApplication (or QApplication) in
@@ -83,6 +84,9 @@ class TPrintedForm {
   // one page. EHostError "Cannot write <deviceName>" when the device cannot be
   // painted on (a PDF file that cannot be written, a printer that is not ready).
   void Render(QPagedPaintDevice& device, const std::string& deviceName = "the printer") const;
+  // The same for several forms, a page each, in order (none: nothing is drawn).
+  static void RenderPages(const std::vector<TPrintedForm>& forms, QPagedPaintDevice& device,
+                          const std::string& deviceName = "the printer");
 
  private:
   std::shared_ptr<const TData> data_;
@@ -117,6 +121,18 @@ class THostPrintService : public IPrintService {
   TPrintedForm Prepare(const std::string& templateFile);
   // Writes the form to `path` (replaced only when the new file is complete).
   static void WritePdf(const TPrintedForm& form, const std::string& path);
+  // Writes the forms to `path`, a page each, titled as the first.
+  static void WritePdf(const std::vector<TPrintedForm>& forms, const std::string& path);
+
+  // Between BeginBatch and EndBatch every PrintReport adds its form as the next page
+  // of one document instead of writing a file or showing it (a failing PrintReport
+  // adds nothing and raises as usual). EndBatch writes the pages to the output file
+  // in force at the first of them (or its default name) and returns how many there
+  // were; with none it writes nothing and returns 0. CancelBatch drops the pages.
+  void BeginBatch();
+  int EndBatch();
+  void CancelBatch();
+  bool InBatch() const { return batch_; }
 
  private:
   void Print(const std::string& templateFile);
@@ -127,6 +143,9 @@ class THostPrintService : public IPrintService {
   std::string lastPrinted_;
   std::map<std::string, std::string> params_;
   TPreviewHook previewHook_;
+  bool batch_ = false;
+  std::vector<TPrintedForm> batchForms_;
+  std::string batchOutput_;
 };
 
 // ---- inline ----------------------------------------------------------------

@@ -25,10 +25,13 @@
 #include "host/PrintService.h"
 #include "plugin/SingleComm.h"
 #include "recheck/ContractSearch.h"
+#include "recheck/ReCheckDeadline.h"
+#include "recheck/ReCheckNotice.h"
 #include "recheck/QueryConditions.h"
 #include "recheck/ReCheckSession.h"
 #include "recheck/ReItemSet.h"
 #include "recheck/RuleSetup.h"
+#include "recheck/VisitComparison.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
@@ -51,8 +54,11 @@ const char* kUsage =
     "  contracts [--query NAME | --where CONDITION]\n"
     "  show BARID\n"
     "  propose BARID\n"
+    "  compare BARID\n"
     "  register BARID [--contract CODE] [--add CODE]... [--remove CODE]...\n"
     "  print BARID --out FILE.pdf\n"
+    "  notice BARID --out FILE.pdf [--employer] | notice --employer NAME --out FILE.pdf\n"
+    "  delivered NOTICEID --how TEXT [--at yyyy-mm-dd]\n"
     "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n"
     "  rules list | add ITEMNAME [--pri N] [--process TEXT] | edit ITEMNAME [--pri N]\n"
     "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n"
@@ -83,11 +89,14 @@ Args Parse(int argc, char** argv) {
   Args a;
   const std::vector<std::string> valued = {
       "--db",  "--user",   "--persons", "--seed",   "--query", "--where",   "--contract",
-      "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id"};
+      "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id",
+      "--employer", "--how", "--at"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") {
       a.json = true;
+    } else if (arg == "--employer" && (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)) {
+      a.options.emplace(arg, "");  // the employer's copy of one examinee's notice
     } else if (arg.rfind("--", 0) == 0) {
       bool known = false;
       for (const auto& v : valued) known = known || v == arg;
@@ -329,6 +338,7 @@ int Show(const Args& a, TReCheckSession& session) {
     const TJpegImage::Info info = TJpegImage::ReadInfo(first.GetPhoto()->Bytes());
     photoSize = std::to_string(info.width) + "x" + std::to_string(info.height);
   }
+  const TReCheckDeadline deadline = TReCheckDeadline::For(first);
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(first.BarID) << ",\"Name\":" << Json(first.Name)
               << ",\"Sex\":" << Json(first.Sex)
@@ -336,13 +346,17 @@ int Show(const Args& a, TReCheckSession& session) {
               << ",\"NoOfIDCard\":" << Json(first.NoOfIDCard)
               << ",\"NameOfUnits\":" << Json(first.NameOfUnits)
               << ",\"CareerName\":" << Json(first.CareerName)
-              << ",\"HazardName\":" << Json(first.HazardName) << ",\"Photo\":" << Json(photoSize)
+              << ",\"HazardName\":" << Json(first.HazardName)
+              << ",\"Deadline\":" << Json(deadline.DateText())
+              << ",\"DeadlineDays\":" << deadline.Days()
+              << ",\"DeadlineBasis\":" << Json(deadline.Basis()) << ",\"Photo\":" << Json(photoSize)
               << ",\"Warnings\":" << JsonList(notices.warnings) << ",\"Visits\":[";
   } else {
     std::cout << "姓名：" << first.Name << "\n性别：" << first.Sex << "\n出生年月："
               << FormatDate(first.Birthday) << "\n身份证号码：" << first.NoOfIDCard
               << "\n工作单位：" << first.NameOfUnits << "\n体检类别：" << first.CareerName
-              << "\n职业危害名称：" << first.HazardName << "\n照片："
+              << "\n职业危害名称：" << first.HazardName
+              << "\n复查期限：" << deadline.Description() << "\n照片："
               << (photoSize.empty() ? "无" : photoSize) << "\n";
   }
   for (int g = 0; g < engine.GroupCount(); ++g) {
@@ -450,6 +464,91 @@ int Propose(const Args& a, TReCheckSession& session) {
   return 0;
 }
 
+const char* ChangeKind(TComparedValue::TChange change) {
+  switch (change) {
+    case TComparedValue::TChange::kNone: return "";
+    case TComparedValue::TChange::kNotNumeric: return "not-numeric";
+    case TComparedValue::TChange::kUnitsDiffer: return "units-differ";
+    case TComparedValue::TChange::kLimitsDiffer: return "limits-differ";
+    case TComparedValue::TChange::kComputed: return "computed";
+  }
+  return "";
+}
+
+// The first examination beside its re-checks, item by item.
+int Compare(const Args& a, TReCheckSession& session) {
+  ExactArgs(a, 1);
+  session.Load(a.positional[0]);
+  TVisitComparison comparison;
+  comparison.Build(session.Engine());
+  const auto& visits = comparison.Visits();
+  if (a.json) {
+    std::cout << "{\"Visits\":[";
+    for (size_t i = 0; i < visits.size(); ++i)
+      std::cout << (i ? "," : "") << "{\"BarID\":" << Json(visits[i].barID)
+                << ",\"TestID\":" << visits[i].testID << ",\"Label\":" << Json(visits[i].label)
+                << ",\"RegDate\":" << Json(visits[i].date) << "}";
+    std::cout << "],\"Rows\":[";
+    for (size_t r = 0; r < comparison.Rows().size(); ++r) {
+      const TComparedRow& row = comparison.Rows()[r];
+      std::cout << (r ? "," : "") << "{\"ItemCode\":" << Json(row.itemCode)
+                << ",\"ItemName\":" << Json(row.itemName) << ",\"ItemType\":" << row.itemType
+                << ",\"ConcludedReCheck\":" << (row.concludedReCheck ? "true" : "false")
+                << ",\"Values\":[";
+      for (size_t i = 0; i < row.values.size(); ++i) {
+        const TComparedValue& v = row.values[i];
+        std::cout << (i ? "," : "");
+        if (!v.present) {
+          std::cout << "null";
+          continue;
+        }
+        std::cout << "{\"Value\":" << Json(v.value) << ",\"Unit\":" << Json(v.unit)
+                  << ",\"Flag\":" << Json(v.flag) << ",\"LowerLimit\":" << Json(v.lowerLimit)
+                  << ",\"UpLimit\":" << Json(v.upperLimit)
+                  << ",\"LimitsStored\":" << (v.limitsStored ? "true" : "false")
+                  << ",\"Conclusion\":" << Json(v.conclusion)
+                  << ",\"ConclusionName\":" << Json(v.conclusionName)
+                  << ",\"Inside\":" << (v.inside < 0 ? "null" : v.inside ? "true" : "false")
+                  << ",\"Change\":" << Json(ChangeKind(v.change));
+        if (v.change == TComparedValue::TChange::kComputed)
+          std::cout << ",\"Delta\":" << FloatToFixed(v.delta, v.decimals)
+                    << ",\"Direction\":" << v.direction
+                    << ",\"BackInside\":" << (v.backInside ? "true" : "false");
+        std::cout << ",\"ChangeText\":" << Json(v.ChangeText()) << "}";
+      }
+      std::cout << "]}";
+    }
+    std::cout << "]}\n";
+    return 0;
+  }
+  std::cout << "对比：";
+  for (size_t i = 0; i < visits.size(); ++i)
+    std::cout << (i ? "  " : "") << visits[i].label << " " << visits[i].barID << " "
+              << visits[i].date;
+  std::cout << "\n";
+  if (comparison.Rows().empty()) std::cout << "没有需要对比的项目\n";
+  for (const TComparedRow& row : comparison.Rows()) {
+    std::cout << (row.itemType == 1 ? "" : "  ") << row.itemCode << " " << row.itemName
+              << (row.concludedReCheck ? "  <<< 需复查" : "") << "\n";
+    for (size_t i = 0; i < row.values.size(); ++i) {
+      const TComparedValue& v = row.values[i];
+      if (!v.present) continue;
+      std::cout << "      " << visits[i].label << "：";
+      if (!v.value.empty())
+        std::cout << v.value << (v.unit.empty() ? "" : " " + v.unit);
+      else if (row.itemType == 0)
+        std::cout << "（未检）";
+      if (!v.flag.empty()) std::cout << "  " << v.flag;
+      if (!v.LimitsText().empty())
+        std::cout << "  参考范围 " << v.LimitsText() << (v.limitsStored ? "" : "（项目目录现行）");
+      if (!v.conclusionName.empty()) std::cout << "  " << v.conclusionName;
+      if (!v.ChangeText().empty()) std::cout << "  " << v.ChangeText();
+      std::cout << "\n";
+    }
+  }
+  return 0;
+}
+
 int Register(const Args& a, TReCheckSession& session) {
   ExactArgs(a, 1);
   session.Load(a.positional[0]);
@@ -507,6 +606,91 @@ int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
               << "}\n";
   else
     std::cout << out << "\n";
+  return 0;
+}
+
+// The re-check notice of one examinee (the worker's copy, or the employer's with
+// --employer), or the employer's copies of all its workers due one in one PDF file
+// (--employer NAME). Every copy printed is recorded.
+int Notice(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
+  const std::string out = a.Option("--out");
+  if (out.empty()) throw UsageError{"notice needs --out FILE.pdf"};
+  const bool employerOption = a.options.count("--employer") > 0;
+  const std::string employer = a.Option("--employer");
+  if (a.positional.empty() && employer.empty())
+    throw UsageError{"notice needs BARID or --employer NAME"};
+  if (!a.positional.empty() && !employer.empty())
+    throw UsageError{"notice takes BARID or --employer NAME, not both"};
+  AtMostArgs(a, 1);
+  const std::string user = host.GetCurrentUser()->UserName();
+  host::THostPrintService& print = host.PrintService();
+  print.SetOutputFile(out);
+  std::vector<TReCheckNotice> notices;
+  std::vector<std::pair<std::string, std::string>> skipped;
+  const auto copy = employerOption ? TReCheckNotice::TCopy::kEmployer : TReCheckNotice::TCopy::kWorker;
+  if (!a.positional.empty()) {
+    session.Load(a.positional[0]);
+    notices.emplace_back().Build(session.Engine());
+    notices.back().Print(print, copy);
+  } else {
+    std::vector<std::string> due;
+    TReCheckNotice::EmployerExaminees(employer, due, skipped);
+    if (due.empty()) throw Exception("该单位没有需要复查通知书的劳动者: " + employer);
+    print.BeginBatch();
+    try {
+      for (const std::string& bar : due) {
+        session.Load(bar);
+        notices.emplace_back().Build(session.Engine());
+        notices.back().Print(print, copy);
+      }
+      print.EndBatch();
+    } catch (...) {
+      print.CancelBatch();
+      throw;
+    }
+  }
+  std::vector<int> ids;
+  for (const TReCheckNotice& n : notices) ids.push_back(n.Record(copy, user));
+  for (const auto& [bar, reason] : skipped) std::cerr << "未打印 " << bar << ": " << reason << "\n";
+  if (a.json) {
+    std::cout << "{\"File\":" << Json(out) << ",\"Notices\":[";
+    for (size_t i = 0; i < notices.size(); ++i)
+      std::cout << (i ? "," : "") << "{\"ID\":" << ids[i]
+                << ",\"FirstBarID\":" << Json(notices[i].FirstBarID())
+                << ",\"Copy\":" << Json(TReCheckNotice::CopyName(copy))
+                << ",\"Recipient\":" << Json(notices[i].Recipient(copy))
+                << ",\"Deadline\":" << Json(notices[i].Deadline().DateText()) << "}";
+    std::cout << "],\"Skipped\":[";
+    for (size_t i = 0; i < skipped.size(); ++i)
+      std::cout << (i ? "," : "") << "{\"BarID\":" << Json(skipped[i].first)
+                << ",\"Reason\":" << Json(skipped[i].second) << "}";
+    std::cout << "]}\n";
+  } else {
+    std::cout << out << "\n";
+  }
+  return 0;
+}
+
+// Enters how and when a recorded notice was delivered.
+int Delivered(const Args& a) {
+  ExactArgs(a, 1);
+  const int id = [&] {
+    Args idArg;
+    idArg.options.emplace("NOTICEID", a.positional[0]);
+    return IntOption(idArg, "NOTICEID", 0);
+  }();
+  const std::string how = a.Option("--how");
+  if (Trim(how).empty()) throw UsageError{"delivered needs --how TEXT"};
+  TDateTime at = Now();
+  if (!a.Option("--at").empty()) {
+    try {
+      at = ParseDateTime(a.Option("--at"));
+    } catch (const std::exception&) {
+      throw UsageError{"--at needs a date yyyy-mm-dd, not " + a.Option("--at")};
+    }
+  }
+  if (!TReCheckNotice::MarkDelivered(id, at, how)) throw Exception("没有此通知书记录: " + a.positional[0]);
+  if (a.json) std::cout << "{\"ID\":" << id << "}\n";
   return 0;
 }
 
@@ -624,8 +808,9 @@ int Run(const Args& a) {
       std::cout << a.positional[0] << "\n";
     return 0;
   }
-  const std::vector<std::string> known = {"search", "contracts", "show",  "propose",
-                                          "register", "print",   "queries", "rules"};
+  const std::vector<std::string> known = {"search", "contracts", "show",    "propose", "compare",
+                                          "register", "print",   "notice",  "delivered",
+                                          "queries",  "rules"};
   bool isKnown = false;
   for (const auto& k : known) isKnown = isKnown || k == a.command;
   if (!isKnown) throw UsageError{"unknown command " + a.command};
@@ -645,8 +830,11 @@ int Run(const Args& a) {
   if (a.command == "contracts") return Contracts(a);
   if (a.command == "show") return Show(a, session);
   if (a.command == "propose") return Propose(a, session);
+  if (a.command == "compare") return Compare(a, session);
   if (a.command == "register") return Register(a, session);
   if (a.command == "print") return Print(a, session, *host);
+  if (a.command == "notice") return Notice(a, session, *host);
+  if (a.command == "delivered") return Delivered(a);
   if (a.command == "rules") return Rules(a);
   return Queries(a, *host);
 }

@@ -297,6 +297,41 @@ CREATE TABLE TJContract (
 );
 CREATE INDEX IX_TJContract_Code ON TJContract (Code);
 
+-- The reference limits a result was judged against, written with the result by the
+-- program that enters it. The catalogue's limits change over the years; these keep
+-- what applied at that visit, so a comparison of visits shows each visit's own.
+CREATE TABLE TJCheckResultLimits (
+  BarID varchar(30) NOT NULL,
+  ItemCode varchar(30) NOT NULL,
+  TestID int NOT NULL DEFAULT 0,
+  LowerLimit varchar(30) DEFAULT '',
+  UpLimit varchar(30) DEFAULT '',
+  PRIMARY KEY (BarID, ItemCode, TestID)
+);
+
+-- Days within which a re-check must take place, per occupational hazard. An examinee
+-- with several hazards gets the smallest of their days; one with none listed gets
+-- the system parameter ReCheckDays (30 when it is absent).
+CREATE TABLE TJReCheckDeadline (
+  HazardName varchar(100) NOT NULL PRIMARY KEY,
+  Days int NOT NULL CHECK (Days > 0)
+);
+
+-- Every re-check notice printed: whose (the first visit), which copy and for whom,
+-- the deadline it gave, when and by whom it was printed; delivery is entered later.
+CREATE TABLE TJReCheckNotice (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  FirstBarID varchar(30) NOT NULL,
+  Copy varchar(20) NOT NULL DEFAULT '',
+  Recipient varchar(200) NOT NULL DEFAULT '',
+  Deadline datetime,
+  PrintedAt datetime NOT NULL,
+  PrintedBy varchar(50) NOT NULL DEFAULT '',
+  DeliveredAt datetime,
+  DeliveredHow varchar(100) NOT NULL DEFAULT ''
+);
+CREATE INDEX IX_TJReCheckNotice_FirstBarID ON TJReCheckNotice (FirstBarID);
+
 -- The visits as the reading parts see them. A plain projection of the table, so
 -- lookups through it use the table's indexes.
 CREATE VIEW TJPersonBaseView AS

@@ -195,6 +195,80 @@ TEST_F(CliTest, ShowGivesEachVisitsConclusion) {
   EXPECT_NE(json.out.find("\"徐\\ufffd\\ufffd\\ufffd刚\""), std::string::npos) << json.out;
 }
 
+TEST_F(CliTest, ShowGivesTheReCheckDeadline) {
+  const std::string bar = Waiting().at(0);
+  Exec("update TJPersonRecs set MainDate = '2025-03-13', HazardName = '粉尘;高温;' where BarID = '" +
+       bar + "'");
+  EXPECT_NE(Run("show " + bar).out.find("复查期限：2025-04-12（自初检结论日期 2025-03-13 起 30 天，按默认）"),
+            std::string::npos);
+  Exec("insert into HostSysParams (ParamOrder, ParamName, ParamValue) values (9, 'ReCheckDays', '45')");
+  EXPECT_NE(Run("--json show " + bar).out.find("\"Deadline\":\"2025-04-27\",\"DeadlineDays\":45"),
+            std::string::npos);
+  Exec("delete from TJReCheckDeadline; insert into TJReCheckDeadline values ('高温', 20), ('粉尘', 60)");
+  EXPECT_NE(Run("show " + bar).out.find("复查期限：2025-04-02（自初检结论日期 2025-03-13 起 20 天，按职业危害“高温”）"),
+            std::string::npos);
+}
+
+TEST_F(CliTest, CompareListsTheItemsOfTheReCheckAcrossVisits) {
+  const std::string first =
+      Q("select min(FirstBarID) from TJPersonRecs where FirstBarID <> '' and IsCheckFlag = 1");
+  ASSERT_FALSE(first.empty());
+  const std::string recheck =
+      Q("select min(BarID) from TJPersonRecs where FirstBarID = '" + first + "'");
+  // the items concluded "4" at any visit or examined at a re-check
+  const std::string expected = Q(
+      "select count(distinct r.ItemCode) from TJCheckResults r join TJItem i on i.ItemCode = "
+      "r.ItemCode join TJPersonRecs p on p.BarID = r.BarID where i.IsHaveExamProcess = 1 and "
+      "(p.BarID = '" + first + "' or p.FirstBarID = '" + first + "') and (r.tijianjielun = '4' or "
+      "p.FirstBarID <> '')");
+  Result json = Run("--json compare " + recheck);  // entered by the re-check: the same
+  ASSERT_EQ(json.code, 0) << json.err;
+  size_t rows = 0;
+  for (size_t at = json.out.find("\"ItemCode\":"); at != std::string::npos;
+       at = json.out.find("\"ItemCode\":", at + 1))
+    ++rows;
+  EXPECT_EQ(std::to_string(rows), expected) << json.out;
+  EXPECT_NE(json.out.find("{\"BarID\":\"" + first + "\",\"TestID\":0,\"Label\":\"初检\""),
+            std::string::npos)
+      << json.out;
+  Result text = Run("compare " + first);
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("对比：初检 " + first, 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("复检：" ), std::string::npos) << text.out;
+  EXPECT_EQ(Run("compare nobody").code, 1);
+}
+
+TEST_F(CliTest, NoticesArePrintedAndEachCopyRecorded) {
+  const std::string bar = Waiting().at(0);
+  const std::string employer = Q("select NameOfUnits from TJPersonRecs where BarID = '" + bar + "'");
+  const std::string worker = Q("select Name from TJPersonRecs where BarID = '" + bar + "'");
+  Result one = Run("--user nurse notice " + bar + " --out " + dir_.File("w.pdf"));
+  ASSERT_EQ(one.code, 0) << one.err;
+  Result copy = Run("notice " + bar + " --employer --out " + dir_.File("e.pdf"));
+  ASSERT_EQ(copy.code, 0) << copy.err;
+  EXPECT_EQ(Q("select group_concat(Copy || '/' || Recipient || '/' || PrintedBy, '|') from "
+              "(select * from TJReCheckNotice order by ID)"),
+            "劳动者/" + worker + "/nurse|用人单位/" + employer + "/admin");
+  // all the employer's workers due a notice, one page each, each recorded
+  Result all = Run("--json notice --employer " + employer + " --out " + dir_.File("all.pdf"));
+  ASSERT_EQ(all.code, 0) << all.err;
+  size_t pages = 0;
+  for (size_t at = all.out.find("\"ID\":"); at != std::string::npos; at = all.out.find("\"ID\":", at + 1))
+    ++pages;
+  EXPECT_GE(pages, 1u);
+  EXPECT_EQ(Q("select count(*) from TJReCheckNotice"), std::to_string(2 + pages));
+  EXPECT_NE(all.out.find("\"FirstBarID\":\"" + bar + "\""), std::string::npos) << all.out;
+  // delivery entered later
+  const std::string id = Q("select min(ID) from TJReCheckNotice");
+  EXPECT_EQ(Run("delivered " + id + " --how 'EMS 挂号' --at 2025-07-01").code, 0);
+  EXPECT_EQ(Q("select DeliveredHow || substr(DeliveredAt, 1, 10) from TJReCheckNotice where ID = " + id),
+            "EMS 挂号2025-07-01");
+  EXPECT_EQ(Run("delivered 99999 --how x").code, 1);
+  EXPECT_EQ(Run("delivered " + id).code, 2);
+  EXPECT_EQ(Run("notice " + bar).code, 2);  // no --out
+  EXPECT_EQ(Run("notice --employer 没有这家 --out " + dir_.File("none.pdf")).code, 1);
+}
+
 TEST_F(CliTest, ShowNamesLaterReChecksAndListsVisitsOfSingleItems) {
   // Three concluded re-checks; the third examined two single items only.
   const std::string bar = Waiting().at(0);

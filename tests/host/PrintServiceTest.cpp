@@ -157,6 +157,48 @@ TEST_F(PrintServiceTest, TemplatesComeFromTheGivenFolder) {
   EXPECT_NE(text.find("{卡} 王'小明 2"), std::string::npos) << text;
 }
 
+// The pages of a PDF file as pdfinfo counts them.
+int PdfPages(const std::string& pdf) {
+  const std::string command = "pdfinfo '" + pdf + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return -1;
+  char line[512];
+  while (fgets(line, sizeof line, pipe.get()))
+    if (std::string(line).rfind("Pages:", 0) == 0) return std::atoi(line + 6);
+  return -1;
+}
+
+TEST_F(PrintServiceTest, ABatchPutsItsFormsIntoOneFileAPageEach) {
+  dir_.Write("forms/card.pdc", "page A5\ntext 5 5 9 \"{Name} {BarID} {Copy}\"\n");
+  THostPrintService service(*pool_, dir_.File("forms"));
+  service.SetOutputFile(dir_.File("batch.pdf"));
+  service.BeginBatch();
+  for (const char* bar : {"2403010007", "2405060001"}) {
+    service.SetParam("BarID", bar);
+    service.SetParam("Copy", "用人单位");
+    service.PrintReport("card.pdc");
+  }
+  // a failing form adds no page and leaves the batch going
+  service.SetParam("BarID", "nobody");
+  service.SetParam("Copy", "x");
+  EXPECT_THROW(service.PrintReport("card.pdc"), EHostError);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("batch.pdf")));
+  EXPECT_EQ(service.EndBatch(), 2);
+  EXPECT_EQ(PdfPages(dir_.File("batch.pdf")), 2);
+  const std::string text = PdfText(dir_.File("batch.pdf"));
+  EXPECT_NE(text.find("王'小明 2403010007 用人单位"), std::string::npos) << text;
+  EXPECT_NE(text.find("王'小明 2405060001 用人单位"), std::string::npos) << text;
+  // after the batch a print writes its own file again; an empty batch writes nothing
+  service.SetOutputFile(dir_.File("single.pdf"));
+  service.SetParam("BarID", "2403010007");
+  service.SetParam("Copy", "劳动者");
+  service.PrintReport("card.pdc");
+  EXPECT_EQ(PdfPages(dir_.File("single.pdf")), 1);
+  service.BeginBatch();
+  EXPECT_EQ(service.EndBatch(), 0);
+  EXPECT_THROW(service.EndBatch(), EHostError);
+}
+
 TEST_F(PrintServiceTest, ALongItemListStaysInsideItsArea) {
   std::string codes, sql;
   for (int i = 1; i <= 90; ++i) {

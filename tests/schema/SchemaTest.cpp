@@ -127,6 +127,12 @@ const std::vector<Relation>& ExpectedRelations() {
       {"TJHazardView", true, {{"HazardName", T}, {"CareerName", T}, {"ItemCode", T}}},
       {"TJContract", false,
        {{"ID", Id}, {"Code", T}, {"RegDate", D}, {"WriteDate", D}, {"UnitName", T}}},
+      {"TJCheckResultLimits", false,
+       {{"BarID", T}, {"ItemCode", T}, {"TestID", I}, {"LowerLimit", T}, {"UpLimit", T}}},
+      {"TJReCheckDeadline", false, {{"HazardName", T}, {"Days", I}}},
+      {"TJReCheckNotice", false,
+       {{"ID", Id}, {"FirstBarID", T}, {"Copy", T}, {"Recipient", T}, {"Deadline", D},
+        {"PrintedAt", D}, {"PrintedBy", T}, {"DeliveredAt", D}, {"DeliveredHow", T}}},
       {"TJProcedures", false, {{"ProcName", T}, {"ProcBody", T}}},
       {"KorvaSchema", false, {{"Version", I}}},
       // The workstation host's own tables.
@@ -150,7 +156,8 @@ void PrintTo(const Relation& relation, std::ostream* out) { *out << relation.nam
 
 // Tables whose identity the database assigns; nothing else has one.
 const std::set<std::string> kIdentityTables = {"TJCharge", "TJSampleType",
-                                               "TJReCheckItemRecords", "TJContract"};
+                                               "TJReCheckItemRecords", "TJContract",
+                                               "TJReCheckNotice"};
 
 // The embedded database keeps its procedures as rows; SQL Server has real ones.
 const std::set<std::string> kEmbeddedOnlyTables = {"TJProcedures"};
