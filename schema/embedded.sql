@@ -95,6 +95,9 @@ CREATE UNIQUE INDEX UX_TJPersonRecs_ReCheck ON TJPersonRecs (FirstBarID, TestID)
   WHERE FirstBarID <> '';
 -- The search for first visits concluded for re-check.
 CREATE INDEX IX_TJPersonRecs_IsReCheck ON TJPersonRecs (IsReCheck, FirstBarID);
+-- The re-check worklist: first visits concluded for re-check of one employer, by
+-- examination date.
+CREATE INDEX IX_TJPersonRecs_ReCheckUnit ON TJPersonRecs (IsReCheck, FirstBarID, NameOfUnits, RegDate);
 
 -- One result per visit, item and examination number; the key also finds a visit's
 -- results by bar code.
@@ -330,6 +333,18 @@ CREATE TABLE TJReCheckNotice (
 );
 CREATE INDEX IX_TJReCheckNotice_FirstBarID ON TJReCheckNotice (FirstBarID);
 
+-- Why an examinee concluded for re-check will not be examined again: a reason of
+-- the dictionary's group 21 (moved away, refused, left the employer) or words of
+-- one's own, with a note. One row per first visit; removed again when the re-check
+-- goes ahead after all.
+CREATE TABLE TJReCheckWaiver (
+  FirstBarID varchar(30) NOT NULL PRIMARY KEY,
+  Reason varchar(200) NOT NULL DEFAULT '',
+  Note varchar(500) NOT NULL DEFAULT '',
+  RecordedAt datetime NOT NULL,
+  RecordedBy varchar(50) NOT NULL DEFAULT ''
+);
+
 -- The visits as the reading parts see them. A plain projection of the table, so
 -- lookups through it use the table's indexes.
 CREATE VIEW TJPersonBaseView AS
@@ -371,6 +386,12 @@ CREATE TABLE TJProcedures (
 -- ultrasound workstation.
 INSERT INTO TJProcedures (ProcName, ProcBody) VALUES ('p_SendToBInterface',
   'INSERT INTO TJBInterface (BarID, ItemCode, TestID, SendTime) VALUES (?1, ?2, CAST(?3 AS int), datetime(''now'', ''localtime''))');
+
+-- The reasons a re-check will not happen, offered when one is recorded.
+INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('21', '', '不再复检原因', 1);
+INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2101', '21', '迁居外地', 2);
+INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2102', '21', '本人拒绝', 2);
+INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2103', '21', '已离开用人单位', 2);
 
 -- Schema version, for later migrations.
 CREATE TABLE KorvaSchema (

@@ -97,6 +97,11 @@ GO
 CREATE INDEX IX_TJPersonRecs_IsReCheck ON TJPersonRecs (IsReCheck, FirstBarID);
 GO
 
+-- The re-check worklist: first visits concluded for re-check of one employer, by
+-- examination date.
+CREATE INDEX IX_TJPersonRecs_ReCheckUnit ON TJPersonRecs (IsReCheck, FirstBarID, NameOfUnits, RegDate);
+GO
+
 -- One result per visit, item and examination number; the key also finds a visit's
 -- results by bar code.
 CREATE TABLE TJCheckResults (
@@ -370,6 +375,19 @@ GO
 CREATE INDEX IX_TJReCheckNotice_FirstBarID ON TJReCheckNotice (FirstBarID);
 GO
 
+-- Why an examinee concluded for re-check will not be examined again: a reason of
+-- the dictionary's group 21 (moved away, refused, left the employer) or words of
+-- one's own, with a note. One row per first visit; removed again when the re-check
+-- goes ahead after all.
+CREATE TABLE TJReCheckWaiver (
+  FirstBarID varchar(30) NOT NULL CONSTRAINT PK_TJReCheckWaiver PRIMARY KEY,
+  Reason varchar(200) NOT NULL DEFAULT '',
+  Note varchar(500) NOT NULL DEFAULT '',
+  RecordedAt datetime NOT NULL,
+  RecordedBy varchar(50) NOT NULL DEFAULT ''
+);
+GO
+
 -- The visits as the reading parts see them. A plain projection of the table, so
 -- lookups through it use the table's indexes.
 CREATE VIEW TJPersonBaseView AS
@@ -415,6 +433,13 @@ BEGIN
   INSERT INTO TJBInterface (BarID, ItemCode, TestID, SendTime)
   VALUES (@BarID, @ItemCode, CAST(@TestID AS int), GETDATE());
 END;
+GO
+
+-- The reasons a re-check will not happen, offered when one is recorded.
+INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('21', '', '不再复检原因', 1);
+INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2101', '21', '迁居外地', 2);
+INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2102', '21', '本人拒绝', 2);
+INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2103', '21', '已离开用人单位', 2);
 GO
 
 -- Schema version, for later migrations.

@@ -663,3 +663,60 @@ TEST_F(CliTest, ProposeSaysWhyEachItemIsThere) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// The worklist and the statistics on the demo centre, and the "not to be done" record.
+TEST_F(CliTest, WorklistStatsAndNotToBeDone) {
+  const std::string concluded =
+      Q("select count(*) from TJPersonRecs where IsReCheck = 1 and FirstBarID = ''");
+  const std::string bar =
+      Q("select min(BarID) from TJPersonRecs where IsReCheck = 1 and FirstBarID = ''");
+  const std::string employer = Q("select NameOfUnits from TJPersonRecs where BarID = '" + bar + "'");
+
+  Result all = Run("--json worklist");
+  ASSERT_EQ(all.code, 0) << all.err;
+  size_t rows = 0;
+  for (size_t at = 0; (at = all.out.find("\"BarID\":", at)) != std::string::npos; ++at) ++rows;
+  EXPECT_EQ(std::to_string(rows), concluded);
+
+  Result stats = Run("stats --csv");
+  ASSERT_EQ(stats.code, 0) << stats.err;
+  EXPECT_EQ(stats.out.rfind("用人单位,需复检,", 0), 0u);
+  EXPECT_NE(stats.out.find("\r\n合计," + concluded + ","), std::string::npos) << stats.out;
+
+  Result csv = Run("worklist --csv --employer '" + employer + "'");
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  std::istringstream lines(csv.out);
+  std::string line;
+  std::getline(lines, line);
+  int listed = 0;
+  while (std::getline(lines, line)) {
+    ++listed;
+    EXPECT_NE(line.find("," + employer + ","), std::string::npos) << line;
+  }
+  EXPECT_EQ(std::to_string(listed),
+            Q("select count(*) from TJPersonRecs where IsReCheck = 1 and FirstBarID = '' and "
+              "NameOfUnits = '" + employer + "'"));
+
+  ASSERT_EQ(Run("not-to-be-done " + bar + " --reason 本人拒绝 --note 电话两次未接").code, 0);
+  Result waived = Run("worklist --state not-to-be-done");
+  EXPECT_EQ(waived.out.substr(0, waived.out.find('\t')), bar);
+  EXPECT_NE(waived.out.find("\t不再复检\t本人拒绝"), std::string::npos) << waived.out;
+  EXPECT_EQ(Q("select RecordedBy from TJReCheckWaiver"), "admin");
+  EXPECT_EQ(Run("not-to-be-done " + bar + " --clear").code, 0);
+  Result again = Run("not-to-be-done " + bar + " --clear");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("没有不再复检的记录"), std::string::npos);
+  EXPECT_EQ(Run("not-to-be-done " + bar + " --reason ' '").code, 1);
+  EXPECT_EQ(Q("select count(*) from TJReCheckWaiver"), "0");
+
+  for (const char* bad : {"worklist --state late", "worklist --from 2025-13-40",
+                          "worklist --from 2025-03-01 --to 2025-02-01", "worklist --json --csv",
+                          "stats --state overdue", "worklist extra"})
+    EXPECT_EQ(Run(bad).code, 2) << bad;
+}
+
+}  // namespace
+}  // namespace korva
