@@ -720,3 +720,48 @@ TEST_F(CliTest, WorklistStatsAndNotToBeDone) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// Two workstations run batches over the same employer at once, one of them a second
+// time over: every examinee due gets one re-check visit, and each registration is
+// told by exactly one of the runs.
+TEST_F(CliTest, OverlappingBatchesRegisterEachExamineeOnce) {
+  const std::string employer = Q(
+      "select NameOfUnits from TJPersonRecs p where IsReCheck = 1 and FirstBarID = '' and not "
+      "exists (select 1 from TJPersonRecs r where r.FirstBarID = p.BarID) group by NameOfUnits "
+      "order by count(*) desc limit 1");
+  const std::string due = Q(
+      "select count(*) from TJPersonRecs p where IsReCheck = 1 and FirstBarID = '' and "
+      "NameOfUnits = '" + employer + "' and not exists (select 1 from TJPersonRecs r where "
+      "r.FirstBarID = p.BarID)");
+  ASSERT_NE(due, "0");
+  const std::string before = Q("select count(*) from TJPersonRecs");
+  Result a, b;
+  std::thread ta([&] { a = Run("batch-register --employer '" + employer + "' --out " + dir_.File("a.pdf")); });
+  std::thread tb([&] { b = Run("batch-register --employer '" + employer + "' --out " + dir_.File("b.pdf")); });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a.code, 0) << a.out << a.err;
+  EXPECT_EQ(b.code, 0) << b.out << b.err;
+  EXPECT_EQ(std::stoi(Q("select count(*) from TJPersonRecs")) - std::stoi(before), std::stoi(due));
+  EXPECT_EQ(Q("select count(*) from (select FirstBarID from TJPersonRecs where FirstBarID <> '' "
+              "group by FirstBarID, TestID having count(*) > 1)"),
+            "0");
+  auto registered = [](const std::string& out) {
+    int n = 0;
+    for (size_t at = 0; (at = out.find("\t已登记\t", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(registered(a.out) + registered(b.out), std::stoi(due)) << a.out << "\n" << b.out;
+
+  // and a dry run afterwards finds nobody left to register
+  Result dry = Run("batch-register --dry-run --employer '" + employer + "'");
+  EXPECT_EQ(dry.out.find("将登记"), std::string::npos) << dry.out;
+  EXPECT_EQ(Run("batch-register").code, 2);
+  EXPECT_EQ(Run("batch-register --employer 没有这家").code, 1);
+}
+
+}  // namespace
+}  // namespace korva
