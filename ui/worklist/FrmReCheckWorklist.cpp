@@ -212,6 +212,11 @@ void TfrmReCheckWorklist::Refresh() {
     statsModel_->SetStats(TReCheckWorklist::Stats(rows));
   }
   model_->SetRows(std::move(rows));
+  // The whole table above the chart, the total line included.
+  const int tableHeight = tvStats->horizontalHeader()->sizeHint().height() +
+                          tvStats->verticalHeader()->defaultSectionSize() * statsModel_->rowCount() +
+                          2 * tvStats->frameWidth() + 2;
+  tvStats->setMinimumHeight(std::min(tableHeight, 320));
   ShowChart();
 }
 
@@ -260,10 +265,12 @@ void TfrmReCheckWorklist::ShowChart() {
   chart->addAxis(axisX, Qt::AlignBottom);
   series->attachAxis(axisX);
   auto* axisY = new QValueAxis;
-  axisY->setRange(0, std::max(1, most));
+  // Whole-number ticks, at most ten steps.
+  const int step = std::max(1, (most + 9) / 10);
+  const int top = std::max(1, (most + step - 1) / step) * step;
+  axisY->setRange(0, top);
   axisY->setLabelFormat(QStringLiteral("%d"));
-  axisY->setTickCount(std::min(std::max(1, most), 10) + 1);
-  axisY->setLabelsFont(font());
+  axisY->setTickCount(top / step + 1);
   chart->addAxis(axisY, Qt::AlignLeft);
   series->attachAxis(axisY);
   chart->legend()->setAlignment(Qt::AlignTop);
