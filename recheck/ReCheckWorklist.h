@@ -61,7 +61,8 @@ struct TEmployerStats {
 
 class TReCheckWorklist {
  public:
-  // The dictionary group of the reasons a re-check will not happen.
+  // The dictionary group of the reasons a re-check will not happen (a site fills it;
+  // the demo centre has 迁居外地, 本人拒绝, 已离开用人单位).
   static constexpr const char* kReasonGroup = "21";
 
   // The rows matching `filter`, ordered by employer and bar code, with their state as

@@ -435,13 +435,6 @@ BEGIN
 END;
 GO
 
--- The reasons a re-check will not happen, offered when one is recorded.
-INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('21', '', '不再复检原因', 1);
-INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2101', '21', '迁居外地', 2);
-INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2102', '21', '本人拒绝', 2);
-INSERT INTO TJDict (DictID, ParentDictID, DictName, Grade) VALUES ('2103', '21', '已离开用人单位', 2);
-GO
-
 -- Schema version, for later migrations.
 CREATE TABLE KorvaSchema (
   Version int NOT NULL

@@ -89,6 +89,8 @@ TEST_F(ReCheckWorklistTest, OverdueFromTheDayAfterTheDeadline) {
 }
 
 TEST_F(ReCheckWorklistTest, NotToBeDoneIsRecordedReplacedAndTakenBack) {
+  Exec("insert into TJDict(DictID, ParentDictID, DictName) values ('2102', '21', '本人拒绝'), "
+       "('2101', '21', '迁居外地'), ('2103', '21', '已离开用人单位'), ('0604', '06', '复查')");
   EXPECT_EQ(TReCheckWorklist::Reasons(),
             (std::vector<std::string>{"迁居外地", "本人拒绝", "已离开用人单位"}));
   TReCheckWorklist::RecordNotToBeDone("X0", "本人拒绝", "电话通知两次", "nurse");
