@@ -614,7 +614,8 @@ class TDemoWriter {
   }
 
   void WriteSettings() {
-    // The conclusion codes (group 06) and the examination categories (group 05).
+    // The conclusion codes (group 06), the examination categories (group 05) and the
+    // reasons a re-check will not happen (group 21).
     TInsert dict(db_,
                  "insert into TJDict (DictID, ParentDictID, DictName, Grade, Value, PYCode, IsDefault, "
                  "Remark) values (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -628,6 +629,11 @@ class TDemoWriter {
     dict.Text("0603").Text("06").Text("职业禁忌证").Int(2).Text("3").Text("ZYJJZ").Int(0).Text("").Run();
     dict.Text("0604").Text("06").Text("复查").Int(2).Text("4").Text("FC").Int(0).Text("需复查").Run();
     dict.Text("0605").Text("06").Text("疑似职业病").Int(2).Text("5").Text("YSZYB").Int(0).Text("").Run();
+    // The reasons a re-check will not happen (group 21), offered when one is recorded.
+    dict.Text("21").Text("").Text("不再复检原因").Int(1).Text("").Text("BZFJYY").Int(0).Text("").Run();
+    dict.Text("2101").Text("21").Text("迁居外地").Int(2).Text("").Text("QJWD").Int(0).Text("").Run();
+    dict.Text("2102").Text("21").Text("本人拒绝").Int(2).Text("").Text("BRJJ").Int(0).Text("").Run();
+    dict.Text("2103").Text("21").Text("已离开用人单位").Int(2).Text("").Text("YLKYRDW").Int(0).Text("").Run();
 
     // The phrases the conclusion boxes of the result page look up by pinyin initials:
     // findings (group 07) and advice (group 08).

@@ -24,11 +24,13 @@
 #include "host/HostWinMain.h"
 #include "host/PrintService.h"
 #include "plugin/SingleComm.h"
+#include "recheck/BatchRegistration.h"
 #include "recheck/ContractSearch.h"
 #include "recheck/ReCheckDeadline.h"
 #include "recheck/ReCheckNotice.h"
 #include "recheck/QueryConditions.h"
 #include "recheck/ReCheckSession.h"
+#include "recheck/ReCheckWorklist.h"
 #include "recheck/ReItemSet.h"
 #include "recheck/RuleSetup.h"
 #include "recheck/VisitComparison.h"
@@ -59,6 +61,12 @@ const char* kUsage =
     "  print BARID --out FILE.pdf\n"
     "  notice BARID --out FILE.pdf [--employer] | notice --employer NAME --out FILE.pdf\n"
     "  delivered NOTICEID --how TEXT [--at yyyy-mm-dd]\n"
+    "  worklist [--employer NAME] [--state STATE] [--from DATE --to DATE] [--hazard NAME]\n"
+    "        [--today DATE] [--csv]   (STATE: not-notified notified registered completed\n"
+    "        overdue not-to-be-done)\n"
+    "  stats [--employer NAME] [--from DATE --to DATE] [--hazard NAME] [--today DATE] [--csv]\n"
+    "  batch-register --employer NAME [--dry-run] [--contract CODE] [--out FILE.pdf]\n"
+    "  not-to-be-done BARID --reason TEXT [--note TEXT] | not-to-be-done BARID --clear\n"
     "  queries list [--source S] | add NAME CONDITION [--source S] | remove NAME [--source S]\n"
     "  rules list | add ITEMNAME [--pri N] [--process TEXT] | edit ITEMNAME [--pri N]\n"
     "        [--process TEXT] | delete ITEMNAME | set-items ITEMNAME CODE...\n"
@@ -70,7 +78,7 @@ struct UsageError {
 
 struct Args {
   std::string db, user = "admin", command;
-  bool json = false;
+  bool json = false, csv = false, clear = false, dryRun = false;
   std::vector<std::string> positional;
   std::multimap<std::string, std::string> options;
 
@@ -90,11 +98,18 @@ Args Parse(int argc, char** argv) {
   const std::vector<std::string> valued = {
       "--db",  "--user",   "--persons", "--seed",   "--query", "--where",   "--contract",
       "--add", "--remove", "--out",     "--source", "--pri",   "--process", "--id",
-      "--employer", "--how", "--at"};
+      "--employer", "--how", "--at", "--state", "--from", "--to", "--hazard", "--today",
+      "--reason", "--note"};
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--json") {
       a.json = true;
+    } else if (arg == "--csv") {
+      a.csv = true;
+    } else if (arg == "--clear") {
+      a.clear = true;
+    } else if (arg == "--dry-run") {
+      a.dryRun = true;
     } else if (arg == "--employer" && (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)) {
       a.options.emplace(arg, "");  // the employer's copy of one examinee's notice
     } else if (arg.rfind("--", 0) == 0) {
@@ -793,6 +808,148 @@ int Rules(const Args& a) {
   throw UsageError{"rules list|add|edit|delete|set-items"};
 }
 
+TDateTime DateOption(const Args& a, const std::string& name, TDateTime fallback) {
+  const std::string text = a.Option(name);
+  if (text.empty()) return fallback;
+  TDateTime value = 0;
+  if (!TryParseDateTime(text, value) || value <= 0)
+    throw UsageError{name + " needs a date yyyy-mm-dd, not " + text};
+  return value;
+}
+
+TWorkFilter WorkFilter(const Args& a) {
+  TWorkFilter f;
+  f.employer = a.Option("--employer");
+  f.hazard = a.Option("--hazard");
+  f.from = DateOption(a, "--from", 0);
+  f.to = DateOption(a, "--to", 0);
+  if (f.from != 0 && f.to != 0 && f.to < f.from) throw UsageError{"--to lies before --from"};
+  const std::string state = a.Option("--state");
+  if (!state.empty()) {
+    TWorkState s;
+    if (!TReCheckWorklist::ParseState(state, s)) throw UsageError{"unknown state " + state};
+    f.state = s;
+  }
+  return f;
+}
+
+// Who is due a re-check and where it stands; --today looks at another day.
+int Worklist(const Args& a) {
+  AtMostArgs(a, 0);
+  if (a.json && a.csv) throw UsageError{"worklist takes --json or --csv, not both"};
+  const auto rows = TReCheckWorklist::List(WorkFilter(a), DateOption(a, "--today", Today()));
+  if (a.json) {
+    std::cout << TReCheckWorklist::Json(rows) << "\n";
+  } else if (a.csv) {
+    std::cout << TReCheckWorklist::Csv(rows);
+  } else {
+    for (const TWorkRow& r : rows)
+      std::cout << r.barID << "\t" << r.name << "\t" << r.employer << "\t"
+                << (r.deadline ? FormatDate(r.deadline) : "") << "\t"
+                << TReCheckWorklist::StateName(r.state)
+                << (r.reason.empty() ? "" : "\t" + r.reason) << "\n";
+  }
+  return 0;
+}
+
+int Stats(const Args& a) {
+  AtMostArgs(a, 0);
+  if (a.json && a.csv) throw UsageError{"stats takes --json or --csv, not both"};
+  if (!a.Option("--state").empty()) throw UsageError{"stats counts every state; no --state"};
+  const auto stats = TReCheckWorklist::Stats(
+      TReCheckWorklist::List(WorkFilter(a), DateOption(a, "--today", Today())));
+  if (a.csv) {
+    std::cout << TReCheckWorklist::StatsCsv(stats);
+    return 0;
+  }
+  if (a.json) std::cout << "[";
+  for (size_t i = 0; i < stats.size(); ++i) {
+    const TEmployerStats& s = stats[i];
+    if (a.json)
+      std::cout << (i ? "," : "") << "{\"NameOfUnits\":" << Json(s.employer)
+                << ",\"Concluded\":" << s.concluded << ",\"Notified\":" << s.notified
+                << ",\"Registered\":" << s.registered << ",\"Completed\":" << s.completed
+                << ",\"Overdue\":" << s.overdue << ",\"NotToBeDone\":" << s.notToBeDone
+                << ",\"CompletionRate\":" << Json(TReCheckWorklist::Percent(s.CompletionRate()))
+                << "}";
+    else
+      std::cout << s.employer << "\t" << s.concluded << "\t" << s.notified << "\t"
+                << s.registered << "\t" << s.completed << "\t" << s.overdue << "\t"
+                << s.notToBeDone << "\t" << TReCheckWorklist::Percent(s.CompletionRate()) << "\n";
+  }
+  if (a.json) std::cout << "]\n";
+  return 0;
+}
+
+int NotToBeDone(const Args& a, host::THostWinMain& host) {
+  ExactArgs(a, 1);
+  const std::string& bar = a.positional[0];
+  if (a.clear) {
+    if (!a.Option("--reason").empty()) throw UsageError{"--clear takes no --reason"};
+    if (!TReCheckWorklist::ClearNotToBeDone(bar)) throw Exception("没有不再复检的记录：" + bar);
+    return 0;
+  }
+  TReCheckWorklist::RecordNotToBeDone(bar, a.Option("--reason"), a.Option("--note"),
+                                      host.GetCurrentUser()->UserName());
+  return 0;
+}
+
+// The re-checks of one employer's examinees, each registered on its own; one line
+// per examinee, and the new registration forms in one PDF file. Exit code 1 when
+// any failed.
+int BatchRegister(const Args& a, host::THostWinMain& host) {
+  AtMostArgs(a, 0);
+  const std::string employer = a.Option("--employer");
+  if (employer.empty()) throw UsageError{"batch-register needs --employer NAME"};
+  const std::vector<std::string> bars = TBatchRegistration::Examinees(employer);
+  if (bars.empty()) throw Exception("该单位没有需要复检的人员: " + employer);
+  TBatchRegistration batch(a.Option("--contract"), a.dryRun);
+  int failed = 0;
+  if (a.json) std::cout << "{\"Examinees\":[";
+  const auto entries = batch.Run(bars, [&](int done, int, const TBatchEntry& e) {
+    if (e.outcome == TBatchEntry::TOutcome::kFailed) ++failed;
+    const std::string detail =
+        e.outcome == TBatchEntry::TOutcome::kRegistered      ? e.newBarID
+        : e.outcome == TBatchEntry::TOutcome::kWouldRegister ? e.items
+                                                             : e.reason;
+    if (a.json)
+      std::cout << (done > 1 ? "," : "") << "{\"BarID\":" << Json(e.barID)
+                << ",\"Name\":" << Json(e.name)
+                << ",\"Outcome\":" << Json(TBatchRegistration::OutcomeName(e.outcome))
+                << ",\"NewBarID\":" << Json(e.newBarID) << ",\"Items\":" << Json(e.items)
+                << ",\"Reason\":" << Json(e.reason) << ",\"Warnings\":" << JsonList(e.warnings)
+                << "}";
+    else
+      std::cout << e.barID << "\t" << e.name << "\t" << TBatchRegistration::OutcomeName(e.outcome)
+                << "\t" << detail << std::endl;
+    for (const std::string& w : e.warnings) std::cerr << "警告: " << e.barID << ": " << w << "\n";
+    return true;
+  });
+  std::string file;
+  int forms = 0;
+  for (const TBatchEntry& e : entries) forms += e.outcome == TBatchEntry::TOutcome::kRegistered;
+  if (forms > 0) {
+    // The registrations stand whatever happens to the print.
+    host::THostPrintService& print = host.PrintService();
+    if (!a.Option("--out").empty()) print.SetOutputFile(a.Option("--out"));
+    print.BeginBatch();
+    try {
+      TBatchRegistration::PrintForms(print, entries);
+      print.EndBatch();
+      file = print.LastPrintedFile();
+    } catch (const std::exception& e) {
+      print.CancelBatch();
+      std::cerr << "登记表打印失败: " << e.what() << "\n";
+      ++failed;
+    }
+  }
+  if (a.json)
+    std::cout << "],\"File\":" << Json(file) << "}\n";
+  else if (!file.empty())
+    std::cout << file << "\n";
+  return failed ? 1 : 0;
+}
+
 int Run(const Args& a) {
   if (a.command == "demo-db") {
     ExactArgs(a, 1);
@@ -810,7 +967,8 @@ int Run(const Args& a) {
   }
   const std::vector<std::string> known = {"search", "contracts", "show",    "propose", "compare",
                                           "register", "print",   "notice",  "delivered",
-                                          "queries",  "rules"};
+                                          "queries",  "rules", "worklist", "stats",
+                                          "not-to-be-done", "batch-register"};
   bool isKnown = false;
   for (const auto& k : known) isKnown = isKnown || k == a.command;
   if (!isKnown) throw UsageError{"unknown command " + a.command};
@@ -836,6 +994,10 @@ int Run(const Args& a) {
   if (a.command == "notice") return Notice(a, session, *host);
   if (a.command == "delivered") return Delivered(a);
   if (a.command == "rules") return Rules(a);
+  if (a.command == "worklist") return Worklist(a);
+  if (a.command == "stats") return Stats(a);
+  if (a.command == "not-to-be-done") return NotToBeDone(a, *host);
+  if (a.command == "batch-register") return BatchRegister(a, *host);
   return Queries(a, *host);
 }
 

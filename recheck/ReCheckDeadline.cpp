@@ -37,38 +37,65 @@ bool ReadDays(const std::string& text, int& days) {
 
 }  // namespace
 
-TReCheckDeadline TReCheckDeadline::For(const TCheckUpPerson& firstVisit) {
-  TReCheckDeadline d;
-  d.fromConclusion_ = firstVisit.MainDate != 0;
-  d.from_ = std::floor(d.fromConclusion_ ? firstVisit.MainDate : firstVisit.RegDate);
+namespace {
 
-  // The smallest days of the examinee's hazards; of two alike, the hazard named first.
+std::string DaysParam() {
+  IWinMain* host = TSingleComm::Instance().WinMain();
+  return host ? TSingleComm::GetParamValue(host->GetSysParams(), TReCheckDeadline::kDaysParam)
+              : std::string();
+}
+
+void ReadHazardDays(const std::string& where, std::map<std::string, int>& days) {
+  TDBObject reader(*TSingleComm::Instance().Pool());
+  reader.InitObject();
+  reader.OpenSQL("select HazardName, Days from TJReCheckDeadline" + where);
+  for (TDataSet* ds = reader.GetDataSet(); !ds->Eof(); ds->Next()) {
+    const int d = ds->FieldByName("Days").AsInteger();
+    if (d > 0) days[Trim(ds->FieldByName("HazardName").AsString())] = d;
+  }
+}
+
+}  // namespace
+
+TReCheckDeadline::TRules TReCheckDeadline::TRules::Read() {
+  TRules rules;
+  ReadHazardDays("", rules.hazardDays);
+  rules.daysParam = DaysParam();
+  return rules;
+}
+
+TReCheckDeadline TReCheckDeadline::For(const TCheckUpPerson& firstVisit) {
+  // Only the examinee's own hazards are read.
+  TRules rules;
   const std::vector<std::string> hazards = Hazards(firstVisit.HazardName);
-  bool fromHazard = false;
   if (!hazards.empty()) {
     std::string list;
     for (const std::string& h : hazards) list += (list.empty() ? "" : ", ") + QuotedSql(h);
-    std::map<std::string, int> days;
-    TDBObject reader(*TSingleComm::Instance().Pool());
-    reader.InitObject();
-    reader.OpenSQL(
-        Format("select HazardName, Days from TJReCheckDeadline where HazardName in (%s)", list));
-    for (TDataSet* ds = reader.GetDataSet(); !ds->Eof(); ds->Next())
-      days[Trim(ds->FieldByName("HazardName").AsString())] = ds->FieldByName("Days").AsInteger();
-    for (const std::string& h : hazards) {
-      const auto it = days.find(h);
-      if (it == days.end() || it->second <= 0) continue;
-      if (!fromHazard || it->second < d.days_) {
-        d.days_ = it->second;
-        d.basis_ = "职业危害“" + h + "”";
-        fromHazard = true;
-      }
+    ReadHazardDays(Format(" where HazardName in (%s)", list), rules.hazardDays);
+  }
+  rules.daysParam = DaysParam();
+  return For(firstVisit.MainDate, firstVisit.RegDate, firstVisit.HazardName, rules);
+}
+
+TReCheckDeadline TReCheckDeadline::For(TDateTime mainDate, TDateTime regDate,
+                                       const std::string& hazardName, const TRules& rules) {
+  TReCheckDeadline d;
+  d.fromConclusion_ = mainDate != 0;
+  d.from_ = std::floor(d.fromConclusion_ ? mainDate : regDate);
+
+  // The smallest days of the examinee's hazards; of two alike, the hazard named first.
+  bool fromHazard = false;
+  for (const std::string& h : Hazards(hazardName)) {
+    const auto it = rules.hazardDays.find(h);
+    if (it == rules.hazardDays.end() || it->second <= 0) continue;
+    if (!fromHazard || it->second < d.days_) {
+      d.days_ = it->second;
+      d.basis_ = "职业危害“" + h + "”";
+      fromHazard = true;
     }
   }
   if (!fromHazard) {
-    std::string value;
-    if (IWinMain* host = TSingleComm::Instance().WinMain())
-      value = TSingleComm::GetParamValue(host->GetSysParams(), kDaysParam);
+    const std::string& value = rules.daysParam;
     int days = 0;
     if (Trim(value).empty()) {
       d.basis_ = "默认";

@@ -7,6 +7,7 @@
 // window, the command line and the printed notices give the same date.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "common/DateTime.h"
@@ -25,6 +26,19 @@ class TReCheckDeadline {
   // library without a host takes the default). A parameter that is not a whole
   // number of days above 0 is not used: the default applies and Basis() says why.
   static TReCheckDeadline For(const TCheckUpPerson& firstVisit);
+
+  // What a deadline is computed from besides the visit: the hazards' days and the
+  // system parameter. Read once for a list of many examinees (the worklist), so
+  // their deadlines cost no statement each.
+  struct TRules {
+    std::map<std::string, int> hazardDays;  // by hazard name, days above 0 only
+    std::string daysParam;                  // the system parameter's text
+    // Every hazard's days and the parameter; database failures raise.
+    static TRules Read();
+  };
+  // The same deadline as For(firstVisit), from the visit's dates and hazards.
+  static TReCheckDeadline For(TDateTime mainDate, TDateTime regDate,
+                              const std::string& hazardName, const TRules& rules);
 
   // False when the first visit has neither a conclusion nor a registration date.
   bool Known() const { return date_ != 0; }

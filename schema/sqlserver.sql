@@ -97,6 +97,11 @@ GO
 CREATE INDEX IX_TJPersonRecs_IsReCheck ON TJPersonRecs (IsReCheck, FirstBarID);
 GO
 
+-- The re-check worklist: first visits concluded for re-check of one employer, by
+-- examination date.
+CREATE INDEX IX_TJPersonRecs_ReCheckUnit ON TJPersonRecs (IsReCheck, FirstBarID, NameOfUnits, RegDate);
+GO
+
 -- One result per visit, item and examination number; the key also finds a visit's
 -- results by bar code.
 CREATE TABLE TJCheckResults (
@@ -368,6 +373,19 @@ CREATE TABLE TJReCheckNotice (
 GO
 
 CREATE INDEX IX_TJReCheckNotice_FirstBarID ON TJReCheckNotice (FirstBarID);
+GO
+
+-- Why an examinee concluded for re-check will not be examined again: a reason of
+-- the dictionary's group 21 (moved away, refused, left the employer) or words of
+-- one's own, with a note. One row per first visit; removed again when the re-check
+-- goes ahead after all.
+CREATE TABLE TJReCheckWaiver (
+  FirstBarID varchar(30) NOT NULL CONSTRAINT PK_TJReCheckWaiver PRIMARY KEY,
+  Reason varchar(200) NOT NULL DEFAULT '',
+  Note varchar(500) NOT NULL DEFAULT '',
+  RecordedAt datetime NOT NULL,
+  RecordedBy varchar(50) NOT NULL DEFAULT ''
+);
 GO
 
 -- The visits as the reading parts see them. A plain projection of the table, so

@@ -669,3 +669,105 @@ TEST_F(CliTest, ProposeSaysWhyEachItemIsThere) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// The worklist and the statistics on the demo centre, and the "not to be done" record.
+TEST_F(CliTest, WorklistStatsAndNotToBeDone) {
+  const std::string concluded =
+      Q("select count(*) from TJPersonRecs where IsReCheck = 1 and FirstBarID = ''");
+  const std::string bar =
+      Q("select min(BarID) from TJPersonRecs where IsReCheck = 1 and FirstBarID = ''");
+  const std::string employer = Q("select NameOfUnits from TJPersonRecs where BarID = '" + bar + "'");
+
+  Result all = Run("--json worklist");
+  ASSERT_EQ(all.code, 0) << all.err;
+  size_t rows = 0;
+  for (size_t at = 0; (at = all.out.find("\"BarID\":", at)) != std::string::npos; ++at) ++rows;
+  EXPECT_EQ(std::to_string(rows), concluded);
+
+  Result stats = Run("stats --csv");
+  ASSERT_EQ(stats.code, 0) << stats.err;
+  EXPECT_EQ(stats.out.rfind("用人单位,需复检,", 0), 0u);
+  EXPECT_NE(stats.out.find("\r\n合计," + concluded + ","), std::string::npos) << stats.out;
+
+  Result csv = Run("worklist --csv --employer '" + employer + "'");
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  std::istringstream lines(csv.out);
+  std::string line;
+  std::getline(lines, line);
+  int listed = 0;
+  while (std::getline(lines, line)) {
+    ++listed;
+    EXPECT_NE(line.find("," + employer + ","), std::string::npos) << line;
+  }
+  EXPECT_EQ(std::to_string(listed),
+            Q("select count(*) from TJPersonRecs where IsReCheck = 1 and FirstBarID = '' and "
+              "NameOfUnits = '" + employer + "'"));
+
+  ASSERT_EQ(Run("not-to-be-done " + bar + " --reason 本人拒绝 --note 电话两次未接").code, 0);
+  Result waived = Run("worklist --state not-to-be-done");
+  EXPECT_EQ(waived.out.substr(0, waived.out.find('\t')), bar);
+  EXPECT_NE(waived.out.find("\t不再复检\t本人拒绝"), std::string::npos) << waived.out;
+  EXPECT_EQ(Q("select RecordedBy from TJReCheckWaiver"), "admin");
+  EXPECT_EQ(Run("not-to-be-done " + bar + " --clear").code, 0);
+  Result again = Run("not-to-be-done " + bar + " --clear");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("没有不再复检的记录"), std::string::npos);
+  EXPECT_EQ(Run("not-to-be-done " + bar + " --reason ' '").code, 1);
+  EXPECT_EQ(Q("select count(*) from TJReCheckWaiver"), "0");
+
+  for (const char* bad : {"worklist --state late", "worklist --from 2025-13-40",
+                          "worklist --from 2025-03-01 --to 2025-02-01", "worklist --json --csv",
+                          "stats --state overdue", "worklist extra"})
+    EXPECT_EQ(Run(bad).code, 2) << bad;
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// Two workstations run batches over the same employer at once, one of them a second
+// time over: every examinee due gets one re-check visit, and each registration is
+// told by exactly one of the runs.
+TEST_F(CliTest, OverlappingBatchesRegisterEachExamineeOnce) {
+  const std::string employer = Q(
+      "select NameOfUnits from TJPersonRecs p where IsReCheck = 1 and FirstBarID = '' and not "
+      "exists (select 1 from TJPersonRecs r where r.FirstBarID = p.BarID) group by NameOfUnits "
+      "order by count(*) desc limit 1");
+  const std::string due = Q(
+      "select count(*) from TJPersonRecs p where IsReCheck = 1 and FirstBarID = '' and "
+      "NameOfUnits = '" + employer + "' and not exists (select 1 from TJPersonRecs r where "
+      "r.FirstBarID = p.BarID)");
+  ASSERT_NE(due, "0");
+  const std::string before = Q("select count(*) from TJPersonRecs");
+  Result a, b;
+  std::thread ta([&] { a = Run("batch-register --employer '" + employer + "' --out " + dir_.File("a.pdf")); });
+  std::thread tb([&] { b = Run("batch-register --employer '" + employer + "' --out " + dir_.File("b.pdf")); });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a.code, 0) << a.out << a.err;
+  EXPECT_EQ(b.code, 0) << b.out << b.err;
+  EXPECT_EQ(std::stoi(Q("select count(*) from TJPersonRecs")) - std::stoi(before), std::stoi(due));
+  EXPECT_EQ(Q("select count(*) from (select FirstBarID from TJPersonRecs where FirstBarID <> '' "
+              "group by FirstBarID, TestID having count(*) > 1)"),
+            "0");
+  auto registered = [](const std::string& out) {
+    int n = 0;
+    for (size_t at = 0; (at = out.find("\t已登记\t", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(registered(a.out) + registered(b.out), std::stoi(due)) << a.out << "\n" << b.out;
+
+  // and a dry run afterwards finds nobody left to register
+  Result dry = Run("batch-register --dry-run --employer '" + employer + "'");
+  EXPECT_EQ(dry.out.find("将登记"), std::string::npos) << dry.out;
+  EXPECT_EQ(Run("batch-register").code, 2);
+  EXPECT_EQ(Run("batch-register --employer 没有这家").code, 1);
+}
+
+}  // namespace
+}  // namespace korva

@@ -25,6 +25,7 @@
 #include "db/TsqlFunctions.h"
 #include "persist/NumberingRule.h"
 #include "recheck/FullCheckResult.h"
+#include "recheck/ReCheckWorklist.h"
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "support/RecheckFixture.h"
@@ -223,6 +224,35 @@ TEST_F(RegistrationPlanTest, LoadAndRegistrationSearchTheBigTables) {
     EXPECT_TRUE(searched.count(table)) << table << " is never searched";
   for (const char* table : {"TJPERSONRECS", "TJCHECKRESULTS", "TJPHOTO", "TJCHARGE"})
     EXPECT_TRUE(written.count(table)) << table << " is never written";
+}
+
+// The worklist reads every first visit concluded for re-check with one statement:
+// the visits, their latest re-check, their notices and the "not to be done"
+// records are each searched by a key or an index, with or without the filters.
+TEST_F(RegistrationPlanTest, WorklistSearchesEveryTable) {
+  Exec("update TJPersonRecs set NameOfUnits = '恒远化工', RegDate = '2025-03-01' where BarID = 'B0';"
+       "insert into TJReCheckNotice(FirstBarID, PrintedAt) values ('B0', '2025-03-02');"
+       "insert into TJReCheckWaiver(FirstBarID, Reason, RecordedAt) values ('B0', '本人拒绝', '2025-03-03');");
+  CatchStatements();
+  TWorkFilter narrow;
+  narrow.employer = "恒远化工";
+  narrow.from = EncodeDate(2025, 1, 1);
+  narrow.to = EncodeDate(2025, 12, 31);
+  EXPECT_EQ(TReCheckWorklist::List({}, EncodeDate(2025, 3, 5)).size(), 1u);
+  EXPECT_EQ(TReCheckWorklist::List(narrow, EncodeDate(2025, 3, 5)).size(), 1u);
+  int lists = 0;
+  for (const std::string& sql : sent_) {
+    if (Upper(sql).find("TJRECHECKWAIVER") == std::string::npos) continue;
+    ++lists;
+    std::string text;
+    for (const std::string& line : Plan(sql)) text += "  " + line + "\n";
+    SCOPED_TRACE(sql + "\n" + text);
+    for (const char* table : {"p", "r", "x", "n", "w"}) {
+      EXPECT_EQ(text.find(std::string("SCAN ") + table + "\n"), std::string::npos) << table;
+      EXPECT_NE(text.find(std::string("SEARCH ") + table + " USING"), std::string::npos) << table;
+    }
+  }
+  EXPECT_EQ(lists, 2);
 }
 
 }  // namespace

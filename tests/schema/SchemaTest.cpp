@@ -133,6 +133,8 @@ const std::vector<Relation>& ExpectedRelations() {
       {"TJReCheckNotice", false,
        {{"ID", Id}, {"FirstBarID", T}, {"Copy", T}, {"Recipient", T}, {"Deadline", D},
         {"PrintedAt", D}, {"PrintedBy", T}, {"DeliveredAt", D}, {"DeliveredHow", T}}},
+      {"TJReCheckWaiver", false,
+       {{"FirstBarID", T}, {"Reason", T}, {"Note", T}, {"RecordedAt", D}, {"RecordedBy", T}}},
       {"TJProcedures", false, {{"ProcName", T}, {"ProcBody", T}}},
       {"KorvaSchema", false, {{"Version", I}}},
       // The workstation host's own tables.

@@ -29,6 +29,7 @@
 #include "ui/widgets/ErrorDisplay.h"
 #include "ui/widgets/FormStyle.h"
 #include "ui/widgets/MessageBoxes.h"
+#include "ui/worklist/FrmReCheckWorklist.h"
 
 namespace korva {
 namespace {
@@ -115,6 +116,7 @@ void TfrmReCheck::BuildLayout() {
   btnPrint = AddToolButton("btnPrint", "打印", QStyle::SP_DialogSaveButton);
   btnReCheckSetup = AddToolButton("btnReCheckSetup", "复检设置", QStyle::SP_FileDialogDetailedView);
   btnClose = AddToolButton("btnClose", "退出", QStyle::SP_DialogCloseButton);
+  btnReCheckTrack = AddToolButton("btnReCheckTrack", "复检跟踪", QStyle::SP_FileDialogListView);
   outer->addWidget(RzToolbar1);
 
   Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -184,6 +186,7 @@ void TfrmReCheck::BuildLayout() {
   connect(btnPrint, &QToolButton::clicked, this, [this] { btnPrintClick(); });
   connect(btnReCheckSetup, &QToolButton::clicked, this, [this] { btnReCheckSetupClick(); });
   connect(btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
+  connect(btnReCheckTrack, &QToolButton::clicked, this, [this] { btnReCheckTrackClick(); });
 }
 
 void TfrmReCheck::ClearPages() {
@@ -303,5 +306,19 @@ void TfrmReCheck::btnReCheckSetupClick() {
 }
 
 void TfrmReCheck::btnCloseClick() { close(); }
+
+void TfrmReCheck::btnReCheckTrackClick() {
+  if (!worklist_) {
+    worklist_ = new TfrmReCheckWorklist(this);
+    worklist_->onOpenExaminee = [this](const std::string& barID) {
+      TErrorDisplay::Guard(this, [&] { LoadExaminee(barID); });
+      activateWindow();
+      raise();
+    };
+  }
+  worklist_->show();
+  worklist_->raise();
+  worklist_->activateWindow();
+}
 
 }  // namespace korva

@@ -9,6 +9,7 @@
 // too.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace korva {
 class TFullCheckResult;
 class TReCheckSession;
 class TfrmCheckResult;
+class TfrmReCheckWorklist;
 
 class TfrmReCheck : public TMDIChild {
   Q_OBJECT
@@ -59,6 +61,7 @@ class TfrmReCheck : public TMDIChild {
   void btnPrintClick();
   void btnReCheckSetupClick();
   void btnCloseClick();
+  void btnReCheckTrackClick();
 
   void BuildLayout();
   QToolButton* AddToolButton(const char* name, const char* caption, int standardIcon);
@@ -74,6 +77,8 @@ class TfrmReCheck : public TMDIChild {
   QToolButton* btnPrint = nullptr;
   QToolButton* btnReCheckSetup = nullptr;
   QToolButton* btnClose = nullptr;
+  QToolButton* btnReCheckTrack = nullptr;
+  QPointer<TfrmReCheckWorklist> worklist_;  // one tracking window, closed with this one
   QSplitter* Splitter1 = nullptr;
   QWidget* Panel1 = nullptr;
   QGroupBox* GroupBox1 = nullptr;
