@@ -14,3 +14,9 @@ extern "C" __attribute__((visibility("default"))) korva::IDBOperator* CreateDBOp
   (void)initialised;
   return new korva::TDBOperator;
 }
+
+// The provider's own pool (this library's copy of the singleton) goes when the
+// library is unloaded, with the connections it keeps; nothing else would free them.
+__attribute__((destructor)) static void ReleaseProviderPool() {
+  korva::TDBConnPool::ReleaseInstance();
+}
