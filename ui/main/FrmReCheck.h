@@ -27,6 +27,7 @@ namespace korva {
 class TFullCheckResult;
 class TReCheckSession;
 class TfrmCheckResult;
+class TfrmVisitComparison;
 
 class TfrmReCheck : public TMDIChild {
   Q_OBJECT
@@ -59,6 +60,8 @@ class TfrmReCheck : public TMDIChild {
   void btnPrintClick();
   void btnReCheckSetupClick();
   void btnCloseClick();
+  // "复查通知": both copies of the re-check notice, each recorded.
+  void btnNoticeClick();
 
   void BuildLayout();
   QToolButton* AddToolButton(const char* name, const char* caption, int standardIcon);
@@ -67,6 +70,9 @@ class TfrmReCheck : public TMDIChild {
 
   std::unique_ptr<TReCheckSession> session_;
   std::vector<TfrmCheckResult*> pages_;  // children of PageControl1
+  // The "对比" page: a tab after the visit pages while an examinee is shown. It holds
+  // a copy of the comparison, nothing of the engine.
+  TfrmVisitComparison* comparePage_ = nullptr;
 
   QToolBar* RzToolbar1 = nullptr;
   QToolButton* btnQuery = nullptr;
@@ -74,6 +80,7 @@ class TfrmReCheck : public TMDIChild {
   QToolButton* btnPrint = nullptr;
   QToolButton* btnReCheckSetup = nullptr;
   QToolButton* btnClose = nullptr;
+  QToolButton* btnNotice = nullptr;
   QSplitter* Splitter1 = nullptr;
   QWidget* Panel1 = nullptr;
   QGroupBox* GroupBox1 = nullptr;
@@ -85,6 +92,7 @@ class TfrmReCheck : public TMDIChild {
   QPlainTextEdit* mmoNameOfUnits = nullptr;
   QLabel* lblCareerName = nullptr;
   QPlainTextEdit* mmoHazardName = nullptr;
+  QLabel* lblReCheckDeadline = nullptr;
   QTabWidget* PageControl1 = nullptr;
 };
 
