@@ -1,5 +1,8 @@
 // The "对比" page: the visits of one examinee side by side.
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QObject>
+#include <QTabWidget>
 #include <memory>
 #include <stdexcept>
 
@@ -8,6 +11,7 @@
 #include "recheck/ReCheckSession.h"
 #include "recheck/VisitComparison.h"
 #include "records/CheckUpPerson.h"
+#include "ui/main/FrmReCheck.h"
 #include "ui/result/FrmVisitComparison.h"
 
 namespace korva::shots {
@@ -56,6 +60,39 @@ KORVA_SHOT("compare-page", [](TShotContext&) -> QWidget* {
   page->show();
   page->ShowComparison(holder->session->Engine());
   return page;
+});
+
+
+KORVA_SHOT("re-check-window-compare", [](TShotContext& c) -> QWidget* {
+  // The examinee the page's own picture shows, found the same way.
+  std::string best;
+  {
+    TReCheckSession session;
+    TDBObjectList found;
+    session.Search("", found);
+    int bestScore = 0;
+    for (int i = 0; i < found.Count(); ++i) {
+      const std::string bar = found.ItemAs<TCheckUpPerson>(i)->BarID;
+      session.Load(bar);
+      TVisitComparison comparison;
+      comparison.Build(session.Engine());
+      if (Interest(comparison) > bestScore) {
+        bestScore = Interest(comparison);
+        best = bar;
+      }
+    }
+  }
+  auto* area = new QMdiArea;
+  area->resize(1180, 760);
+  c.host->SetChildOwner(area);
+  auto* window = new TfrmReCheck(c.host);
+  QMdiSubWindow* sub = area->addSubWindow(window);
+  area->show();
+  sub->showMaximized();
+  window->LoadExaminee(best);
+  auto* tabs = window->findChild<QTabWidget*>("PageControl1");
+  tabs->setCurrentIndex(tabs->count() - 1);  // 对比
+  return area;
 });
 
 }  // namespace

@@ -23,7 +23,10 @@
 #include "records/CheckUpPerson.h"
 #include "records/JpegImage.h"
 #include "ui/register/FrmReCheckItem.h"
+#include "recheck/ReCheckDeadline.h"
+#include "recheck/ReCheckNotice.h"
 #include "ui/result/FrmCheckResult.h"
+#include "ui/result/FrmVisitComparison.h"
 #include "ui/rules/FrmReItemSet.h"
 #include "ui/search/FrmQueryPersonRec.h"
 #include "ui/widgets/ErrorDisplay.h"
@@ -116,6 +119,7 @@ void TfrmReCheck::BuildLayout() {
   btnPrint = AddToolButton("btnPrint", "打印", QStyle::SP_DialogSaveButton);
   btnReCheckSetup = AddToolButton("btnReCheckSetup", "复检设置", QStyle::SP_FileDialogDetailedView);
   btnClose = AddToolButton("btnClose", "退出", QStyle::SP_DialogCloseButton);
+  btnNotice = AddToolButton("btnNotice", "复查通知", QStyle::SP_FileDialogInfoView);
   btnReCheckTrack = AddToolButton("btnReCheckTrack", "复检跟踪", QStyle::SP_FileDialogListView);
   outer->addWidget(RzToolbar1);
 
@@ -168,6 +172,7 @@ void TfrmReCheck::BuildLayout() {
   add("工作单位：", mmoNameOfUnits = Memo("mmoNameOfUnits", GroupBox1, 2 * lineHeight + 14));
   add("体检类别：", lblCareerName = Value("lblCareerName", GroupBox1));
   add("职业危害名称：", mmoHazardName = Memo("mmoHazardName", GroupBox1, 80));
+  add("复查期限：", lblReCheckDeadline = Value("lblReCheckDeadline", GroupBox1));
   box->addLayout(grid);
   box->addStretch(1);
 
@@ -186,10 +191,20 @@ void TfrmReCheck::BuildLayout() {
   connect(btnPrint, &QToolButton::clicked, this, [this] { btnPrintClick(); });
   connect(btnReCheckSetup, &QToolButton::clicked, this, [this] { btnReCheckSetupClick(); });
   connect(btnClose, &QToolButton::clicked, this, [this] { btnCloseClick(); });
+  connect(btnNotice, &QToolButton::clicked, this, [this] { btnNoticeClick(); });
+
+  comparePage_ = new TfrmVisitComparison(PageControl1);
+  comparePage_->hide();
   connect(btnReCheckTrack, &QToolButton::clicked, this, [this] { btnReCheckTrackClick(); });
 }
 
 void TfrmReCheck::ClearPages() {
+  if (comparePage_ && PageControl1) {
+    const int index = PageControl1->indexOf(comparePage_);
+    if (index >= 0) PageControl1->removeTab(index);
+    comparePage_->Clear();
+    comparePage_->hide();
+  }
   std::vector<TfrmCheckResult*> pages;
   pages.swap(pages_);
   for (TfrmCheckResult* page : pages) {
@@ -234,6 +249,13 @@ void TfrmReCheck::ShowExaminee() {
   mmoNameOfUnits->setPlainText(Text(visit.NameOfUnits));
   lblCareerName->setText(Text(visit.CareerName));
   mmoHazardName->setPlainText(Text(visit.HazardName));
+  lblReCheckDeadline->clear();
+  lblReCheckDeadline->setToolTip({});
+  if (Engine().GroupCount() > 0) {
+    const TReCheckDeadline deadline = TReCheckDeadline::For(visit);
+    lblReCheckDeadline->setText(QString::fromStdString(deadline.Known() ? deadline.DateText() : "未定"));
+    lblReCheckDeadline->setToolTip(QString::fromStdString(deadline.Description()));
+  }
 
   ClearPages();
   TFullCheckResult& engine = Engine();
@@ -244,6 +266,11 @@ void TfrmReCheck::ShowExaminee() {
     pages_.push_back(page);
     page->ShowVisit(std::stoi(key), &group);
     PageControl1->addTab(page, page->Caption());
+  }
+  // The visits side by side, after their pages.
+  if (engine.GroupCount() > 0) {
+    comparePage_->ShowComparison(engine);
+    PageControl1->addTab(comparePage_, comparePage_->Caption());
   }
   // The newest visit is the one the user acts on (after a registration: the new one).
   if (!pages_.empty()) PageControl1->setCurrentWidget(pages_.back());
@@ -319,6 +346,20 @@ void TfrmReCheck::btnReCheckTrackClick() {
   worklist_->show();
   worklist_->raise();
   worklist_->activateWindow();
+}
+
+void TfrmReCheck::btnNoticeClick() {
+  const std::string refusal = TReCheckNotice::Refusal(Engine());
+  if (!refusal.empty()) {
+    TMessageBoxes::Information(this, refusal);
+    return;
+  }
+  TErrorDisplay::Guard(this, [this] {
+    TReCheckNotice notice;
+    notice.Build(Engine());
+    notice.PrintAndRecord(TReCheckNotice::TCopy::kWorker);
+    notice.PrintAndRecord(TReCheckNotice::TCopy::kEmployer);
+  });
 }
 
 }  // namespace korva

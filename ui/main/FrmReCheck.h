@@ -28,6 +28,7 @@ namespace korva {
 class TFullCheckResult;
 class TReCheckSession;
 class TfrmCheckResult;
+class TfrmVisitComparison;
 class TfrmReCheckWorklist;
 
 class TfrmReCheck : public TMDIChild {
@@ -61,6 +62,8 @@ class TfrmReCheck : public TMDIChild {
   void btnPrintClick();
   void btnReCheckSetupClick();
   void btnCloseClick();
+  // "复查通知": both copies of the re-check notice, each recorded.
+  void btnNoticeClick();
   void btnReCheckTrackClick();
 
   void BuildLayout();
@@ -70,6 +73,9 @@ class TfrmReCheck : public TMDIChild {
 
   std::unique_ptr<TReCheckSession> session_;
   std::vector<TfrmCheckResult*> pages_;  // children of PageControl1
+  // The "对比" page: a tab after the visit pages while an examinee is shown. It holds
+  // a copy of the comparison, nothing of the engine.
+  TfrmVisitComparison* comparePage_ = nullptr;
 
   QToolBar* RzToolbar1 = nullptr;
   QToolButton* btnQuery = nullptr;
@@ -77,6 +83,7 @@ class TfrmReCheck : public TMDIChild {
   QToolButton* btnPrint = nullptr;
   QToolButton* btnReCheckSetup = nullptr;
   QToolButton* btnClose = nullptr;
+  QToolButton* btnNotice = nullptr;
   QToolButton* btnReCheckTrack = nullptr;
   QPointer<TfrmReCheckWorklist> worklist_;  // one tracking window, closed with this one
   QSplitter* Splitter1 = nullptr;
@@ -90,6 +97,7 @@ class TfrmReCheck : public TMDIChild {
   QPlainTextEdit* mmoNameOfUnits = nullptr;
   QLabel* lblCareerName = nullptr;
   QPlainTextEdit* mmoHazardName = nullptr;
+  QLabel* lblReCheckDeadline = nullptr;
   QTabWidget* PageControl1 = nullptr;
 };
 

@@ -51,6 +51,11 @@ class FrmReCheckTest : public test::UiTest {
   }
   void Click(const char* button) { QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton); }
   QTabWidget* Pages() { return Child<QTabWidget>("PageControl1"); }
+  // The visit pages' tabs: all but the "对比" page after them.
+  int VisitTabs() {
+    const int n = Pages()->count();
+    return n > 0 && Pages()->tabText(n - 1) == "对比" ? n - 1 : n;
+  }
   // The personal-data panel's own labels (the pages have labels of the same names).
   QString Label(const char* name) {
     auto* label = Child<QWidget>("GroupBox1")->findChild<QLabel*>(QString::fromUtf8(name));
@@ -110,7 +115,7 @@ TEST_F(FrmReCheckTest, SearchShowsPhotoDataAndOnePagePerVisit) {
   EXPECT_FALSE(photo.isNull());
   EXPECT_LE(photo.width(), 144);
   EXPECT_LE(photo.height(), 170);
-  ASSERT_EQ(Pages()->count(), 2);
+  ASSERT_EQ(VisitTabs(), 2);
   EXPECT_EQ(Pages()->tabText(0), "初检");
   EXPECT_EQ(Pages()->tabText(1), "复检");
 }
@@ -121,7 +126,7 @@ TEST_F(FrmReCheckTest, CancellingTheSearchLeavesTheWindowAsItWas) {
   WhenModal<TfrmQueryPersonRec>([](TfrmQueryPersonRec* search) { search->reject(); });
   Click("btnQuery");
   EXPECT_EQ(Label("lblName"), name);
-  EXPECT_EQ(Pages()->count(), 1);
+  EXPECT_EQ(VisitTabs(), 1);
 }
 
 TEST_F(FrmReCheckTest, AnOpenReCheckIsRefusedWithoutTheDialog) {
@@ -143,7 +148,7 @@ TEST_F(FrmReCheckTest, CancellingTheRegistrationRegistersNothing) {
   WhenModal<TfrmReCheckItem>([](TfrmReCheckItem* d) { d->reject(); });
   Click("btnReCheck");
   EXPECT_EQ(Count("TJPersonRecs"), visits);
-  EXPECT_EQ(Pages()->count(), 1);
+  EXPECT_EQ(VisitTabs(), 1);
 }
 
 TEST_F(FrmReCheckTest, ARegistrationAddsItsPageAndPrintsTheNewBarCode) {
@@ -155,7 +160,7 @@ TEST_F(FrmReCheckTest, ARegistrationAddsItsPageAndPrintsTheNewBarCode) {
       Query("select BarID from TJPersonRecs where FirstBarID = '" + bar + "' and TestID = 1");
   ASSERT_FALSE(newBar.empty()) << boxes_.Last();
   EXPECT_GT(Count("TJCheckResults", "BarID = '" + newBar + "'"), 0);
-  ASSERT_EQ(Pages()->count(), 2);
+  ASSERT_EQ(VisitTabs(), 2);
   EXPECT_EQ(Pages()->tabText(1), "复检");
   EXPECT_EQ(Pages()->currentIndex(), 1);
 

@@ -91,7 +91,12 @@ TEST_F(ModuleEndToEndTest, RegistersAndPrintsThroughTheFourExports) {
   QTest::mouseClick(window->findChild<QAbstractButton*>("btnQuery"), Qt::LeftButton);
   auto* pages = window->findChild<QTabWidget*>("PageControl1");
   ASSERT_NE(pages, nullptr);
-  ASSERT_EQ(pages->count(), 1) << (answers.texts.empty() ? "" : answers.texts.back());
+  // The visit pages' tabs: all but the "对比" page after them.
+  const auto visitTabs = [pages] {
+    const int n = pages->count();
+    return n > 0 && pages->tabText(n - 1) == "对比" ? n - 1 : n;
+  };
+  ASSERT_EQ(visitTabs(), 1) << (answers.texts.empty() ? "" : answers.texts.back());
 
   test::WhenModalNamed("korva::TfrmReCheckItem", [](QWidget* d) { static_cast<QDialog*>(d)->accept(); });
   QTest::mouseClick(window->findChild<QAbstractButton*>("btnReCheck"), Qt::LeftButton);
@@ -100,7 +105,7 @@ TEST_F(ModuleEndToEndTest, RegistersAndPrintsThroughTheFourExports) {
   EXPECT_EQ(Query("select TestID from TJPersonRecs where BarID = '" + newBar + "'"), "1");
   EXPECT_GT(Count("TJCheckResults", "BarID = '" + newBar + "' and TestID = 1"), 0);
   EXPECT_EQ(Count("TJPhoto", "BarID = '" + newBar + "'"), 1);
-  EXPECT_EQ(pages->count(), 2);
+  EXPECT_EQ(visitTabs(), 2);
 
   QTest::mouseClick(window->findChild<QAbstractButton*>("btnPrint"), Qt::LeftButton);
   EXPECT_NE(host_->PrintService().LastPrintedFile().find(newBar), std::string::npos);
