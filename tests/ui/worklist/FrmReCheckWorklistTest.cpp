@@ -17,7 +17,10 @@
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "recheck/FullCheckResult.h"
@@ -217,6 +220,33 @@ TEST_F(FrmReCheckWorklistTest, BatchRegistrationOfOneEmployer) {
     EXPECT_NE(Cell(r, TWorklistModel::kState), "未通知");
     EXPECT_NE(Cell(r, TWorklistModel::kState), "已通知");
   }
+}
+
+TEST_F(FrmReCheckWorklistTest, CancellingABatchStopsAfterTheExamineeUnderWay) {
+  const std::string employer = Query(
+      "select NameOfUnits from TJPersonRecs where IsReCheck = 1 and FirstBarID = '' "
+      "group by NameOfUnits order by count(*) desc limit 1");
+  ChooseEmployer(employer);
+  const int rows = Grid()->model()->rowCount();
+  ASSERT_GT(rows, 2);
+  const int visits = Count("TJPersonRecs");
+  // the cancel button is clicked as soon as the progress shows
+  QTimer::singleShot(0, window_, [this] {
+    auto* progress = window_->findChild<QProgressDialog*>("dlgBatchProgress");
+    ASSERT_NE(progress, nullptr);
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  boxes_.answers = {true, false};
+  Click("btnBatchRegister");
+  ASSERT_EQ(window_->LastBatch().size(), 1u);
+  const int registered = window_->LastBatch()[0].outcome == TBatchEntry::TOutcome::kRegistered;
+  EXPECT_EQ(Count("TJPersonRecs"), visits + registered);
+  const auto texts = boxes_.Texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_NE(texts[1].find("已取消（余下 " + std::to_string(rows - 1) + " 人未处理）"), std::string::npos)
+      << texts[1];
 }
 
 }  // namespace
