@@ -27,10 +27,12 @@
 
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
+#include "plugin/HostInterfaces.h"
 #include "plugin/SingleComm.h"
 #include "ui/widgets/ErrorDisplay.h"
 #include "ui/widgets/FormStyle.h"
 #include "ui/widgets/MessageBoxes.h"
+#include "ui/worklist/FrmNotToBeDone.h"
 #include "ui/worklist/WorklistModel.h"
 #include "ui/worklist/WorklistStatsModel.h"
 
@@ -132,6 +134,10 @@ void TfrmReCheckWorklist::BuildLayout() {
   btnBatchRegister->setObjectName(QStringLiteral("btnBatchRegister"));
   btnBatchRegister->setToolTip(QStringLiteral("为所选用人单位的人员逐一登记复检"));
   actions->addWidget(btnBatchRegister);
+  btnNotToBeDone = new QPushButton(QStringLiteral("不再复检"), this);
+  btnNotToBeDone->setObjectName(QStringLiteral("btnNotToBeDone"));
+  btnNotToBeDone->setToolTip(QStringLiteral("记录当前人员不再复检的原因，或撤销该记录"));
+  actions->addWidget(btnNotToBeDone);
 
   pgcWorklist = new QTabWidget(this);
   pgcWorklist->setObjectName(QStringLiteral("pgcWorklist"));
@@ -189,6 +195,7 @@ void TfrmReCheckWorklist::BuildLayout() {
           [this](const QModelIndex& index) { tvWorklistDoubleClicked(index); });
   connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
   connect(btnBatchRegister, &QPushButton::clicked, this, [this] { btnBatchRegisterClick(); });
+  connect(btnNotToBeDone, &QPushButton::clicked, this, [this] { btnNotToBeDoneClick(); });
 }
 
 void TfrmReCheckWorklist::Refresh() {
@@ -372,6 +379,31 @@ void TfrmReCheckWorklist::btnBatchRegisterClick() {
       if (!print) throw Exception("The workstation offers no print service");
       TBatchRegistration::PrintForms(*print, lastBatch_);
     }
+  });
+}
+
+void TfrmReCheckWorklist::btnNotToBeDoneClick() {
+  const QModelIndex current = tvWorklist->currentIndex();
+  if (!current.isValid()) {
+    TMessageBoxes::Information(this, "请先选择人员。");
+    return;
+  }
+  const TWorkRow row = model_->Row(proxy_->mapToSource(current).row());
+  TErrorDisplay::Guard(this, [&] {
+    if (!row.reason.empty()) {  // recorded already: take it back
+      if (TMessageBoxes::Question(this, "撤销“" + row.name + "”不再复检的记录吗？")) {
+        TReCheckWorklist::ClearNotToBeDone(row.barID);
+        Refresh();
+      }
+      return;
+    }
+    TfrmNotToBeDone ask(this, row.barID + " " + row.name, TReCheckWorklist::Reasons());
+    if (ask.exec() != QDialog::Accepted) return;
+    IWinMain* host = TSingleComm::Instance().WinMain();
+    IUser* user = host ? host->GetCurrentUser() : nullptr;
+    TReCheckWorklist::RecordNotToBeDone(row.barID, ask.Reason(), ask.Note(),
+                                        user ? user->UserName() : std::string());
+    Refresh();
   });
 }
 

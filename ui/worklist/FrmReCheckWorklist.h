@@ -2,7 +2,7 @@
 // worklist of everyone concluded for re-check (sortable, filterable, overdue rows
 // marked), the counts per employer as a table and a bar chart, CSV export of both,
 // and batch registration of one employer's examinees with a progress bar and a
-// cancel button. A double click on a row hands its bar code to `onOpenExaminee`
+// cancel button, and the record of a re-check that will not happen ("不再复检"). A double click on a row hands its bar code to `onOpenExaminee`
 // (the re-check window loads it).
 //
 // All data comes from TReCheckWorklist and TBatchRegistration; the window only
@@ -60,6 +60,7 @@ class TfrmReCheckWorklist : public QWidget {
   void ShowChart();
   void btnExportClick();
   void btnBatchRegisterClick();
+  void btnNotToBeDoneClick();
   void tvWorklistDoubleClicked(const QModelIndex& index);
 
   TWorklistModel* model_ = nullptr;
@@ -77,6 +78,7 @@ class TfrmReCheckWorklist : public QWidget {
   QPushButton* btnRefresh = nullptr;
   QPushButton* btnExport = nullptr;
   QPushButton* btnBatchRegister = nullptr;
+  QPushButton* btnNotToBeDone = nullptr;
   QTabWidget* pgcWorklist = nullptr;
   QTableView* tvWorklist = nullptr;
   QTableView* tvStats = nullptr;

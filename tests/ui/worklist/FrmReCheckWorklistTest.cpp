@@ -26,8 +26,10 @@
 #include "recheck/FullCheckResult.h"
 #include "recheck/ReCheckSession.h"
 #include "records/CheckUpPerson.h"
+#include "support/ModalDriver.h"
 #include "support/UiFixture.h"
 #include "ui/main/FrmReCheck.h"
+#include "ui/worklist/FrmNotToBeDone.h"
 #include "ui/worklist/WorklistModel.h"
 #include "ui/worklist/WorklistStatsModel.h"
 
@@ -247,6 +249,51 @@ TEST_F(FrmReCheckWorklistTest, CancellingABatchStopsAfterTheExamineeUnderWay) {
   ASSERT_GE(texts.size(), 2u);
   EXPECT_NE(texts[1].find("已取消（余下 " + std::to_string(rows - 1) + " 人未处理）"), std::string::npos)
       << texts[1];
+}
+
+TEST_F(FrmReCheckWorklistTest, NotToBeDoneIsRecordedAndTakenBack) {
+  auto selectRow = [&](const QString& bar) {
+    for (int r = 0; r < Grid()->model()->rowCount(); ++r)
+      if (Cell(r, TWorklistModel::kBarID) == bar) {
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+                          Grid()->visualRect(Grid()->model()->index(r, 1)).center());
+        return r;
+      }
+    ADD_FAILURE() << bar.toStdString() << " not shown";
+    return -1;
+  };
+  const QString bar = Cell(3, TWorklistModel::kBarID);
+  selectRow(bar);
+  test::WhenModal<TfrmNotToBeDone>([](TfrmNotToBeDone* ask) {
+    auto* reason = ask->findChild<QComboBox*>("cbxReason");
+    EXPECT_EQ(reason->count(), 3);  // the demo centre's list
+    reason->setCurrentIndex(reason->findText("本人拒绝"));
+    QTest::keyClicks(ask->findChild<QLineEdit*>("edtNote"), "2 calls");
+    QTest::mouseClick(ask->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+  });
+  Click("btnNotToBeDone");
+  EXPECT_EQ(Query("select Reason || '/' || Note || '/' || RecordedBy from TJReCheckWaiver where "
+                  "FirstBarID = '" + bar.toStdString() + "'"),
+            "本人拒绝/2 calls/admin");
+  const int row = selectRow(bar);
+  EXPECT_EQ(Cell(row, TWorklistModel::kState), "不再复检");
+  EXPECT_EQ(Cell(row, TWorklistModel::kReason), "本人拒绝（2 calls）");
+
+  // chosen again: the record is taken back after a question
+  boxes_.answers = {true};
+  Click("btnNotToBeDone");
+  EXPECT_EQ(Count("TJReCheckWaiver"), 0);
+  EXPECT_NE(Cell(selectRow(bar), TWorklistModel::kState), "不再复检");
+
+  // an empty reason is refused and nothing is recorded
+  selectRow(bar);
+  test::WhenModal<TfrmNotToBeDone>([](TfrmNotToBeDone* ask) {
+    ask->findChild<QComboBox*>("cbxReason")->setEditText("");
+    QTest::mouseClick(ask->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+  });
+  Click("btnNotToBeDone");
+  EXPECT_EQ(boxes_.Texts().back(), "请填写不再复检的原因。");
+  EXPECT_EQ(Count("TJReCheckWaiver"), 0);
 }
 
 }  // namespace
