@@ -87,10 +87,6 @@ class TMDIChild : public QWidget {
   bool freed_ = false;
   bool destroyed_ = false;
   bool placed_ = false;
-  // The host heard "shown" for the current showing. An MDI sub-window hides and shows
-  // its widget on each minimise, restore and maximise; only hiding the window itself
-  // (or its sub-window) ends a showing.
-  bool shown_ = false;
 };
 
 // The class reference of a TMDIChild descendant W (which defines kClassName).
