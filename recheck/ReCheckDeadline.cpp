@@ -83,7 +83,9 @@ TReCheckDeadline TReCheckDeadline::For(const TCheckUpPerson& firstVisit) {
   return d;
 }
 
-std::string TReCheckDeadline::DateText() const { return Known() ? FormatDate(date_) : std::string(); }
+std::string TReCheckDeadline::DateText() const {
+  return Known() ? FormatDate(date_) : std::string();
+}
 
 std::string TReCheckDeadline::Description() const {
   if (!Known()) return "无法计算（初检没有结论日期和登记日期）";
