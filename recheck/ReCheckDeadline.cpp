@@ -110,7 +110,9 @@ TReCheckDeadline TReCheckDeadline::For(TDateTime mainDate, TDateTime regDate,
   return d;
 }
 
-std::string TReCheckDeadline::DateText() const { return Known() ? FormatDate(date_) : std::string(); }
+std::string TReCheckDeadline::DateText() const {
+  return Known() ? FormatDate(date_) : std::string();
+}
 
 std::string TReCheckDeadline::Description() const {
   if (!Known()) return "无法计算（初检没有结论日期和登记日期）";

@@ -77,7 +77,8 @@ void TReCheckNotice::Build(TFullCheckResult& engine) {
   hazardName_ = first.HazardName;
   const TDateTime examined = last.MainDate != 0 ? last.MainDate : last.RegDate;
   examDate_ = examined != 0 ? FormatDate(examined) : std::string();
-  exposureYears_ = first.CardYears > 0 ? std::to_string(first.CardYears) + "年" : Trim(first.WorkAge);
+  exposureYears_ =
+      first.CardYears > 0 ? std::to_string(first.CardYears) + "年" : Trim(first.WorkAge);
   institution_.clear();
   if (IWinMain* host = TSingleComm::Instance().WinMain())
     institution_ = Trim(TSingleComm::GetParamValue(host->GetSysParams(), kInstitutionParam));
@@ -125,7 +126,8 @@ void TReCheckNotice::Build(TFullCheckResult& engine) {
   // visit has no combined item).
   bool pastSeparator = false;
   bool anyCombined = false;
-  for (int i = 0; i < count; ++i) anyCombined = anyCombined || (group.Result(i) && group.Result(i)->ItemType == 1);
+  for (int i = 0; i < count; ++i)
+    anyCombined = anyCombined || (group.Result(i) && group.Result(i)->ItemType == 1);
   for (int i = 0; i < count; ++i) {
     const TCheckResults* r = group.Result(i);
     if (!r) {
@@ -203,9 +205,9 @@ bool TReCheckNotice::MarkDelivered(int id, TDateTime deliveredAt, const std::str
   writer.InitObject();
   writer.OpenSQL(FormatSQL("select ID from TJReCheckNotice where ID = %d", id));
   if (writer.GetDataSet()->IsEmpty()) return false;
-  writer.Operator().ExecSQL(FormatSQL(
-      "Update TJReCheckNotice Set DeliveredAt = '%s', DeliveredHow = '%s' where ID = %d",
-      FormatDateTime(deliveredAt), how, id));
+  writer.Operator().ExecSQL(
+      FormatSQL("Update TJReCheckNotice Set DeliveredAt = '%s', DeliveredHow = '%s' where ID = %d",
+                FormatDateTime(deliveredAt), how, id));
   return true;
 }
 
@@ -217,10 +219,10 @@ void TReCheckNotice::EmployerExaminees(const std::string& employer, std::vector<
   {
     TDBObject reader(SharedPool());
     reader.InitObject();
-    reader.OpenSQL(FormatSQL(
-        "select BarID from TJPersonBaseView where IsReCheck = 1 and FirstBarID = '' and "
-        "NameOfUnits = '%s' order by BarID",
-        employer));
+    reader.OpenSQL(
+        FormatSQL("select BarID from TJPersonBaseView where IsReCheck = 1 and FirstBarID = '' and "
+                  "NameOfUnits = '%s' order by BarID",
+                  employer));
     for (TDataSet* ds = reader.GetDataSet(); !ds->Eof(); ds->Next())
       bars.push_back(ds->FieldByName("BarID").AsString());
   }

@@ -34,10 +34,14 @@ constexpr const char* kResultsSql =
 
 std::string FlagText(int flag) {
   switch (flag) {
-    case 1: return "正常";
-    case 2: return "异常";
-    case 3: return "可疑";
-    default: return {};
+    case 1:
+      return "正常";
+    case 2:
+      return "异常";
+    case 3:
+      return "可疑";
+    default:
+      return {};
   }
 }
 
@@ -175,7 +179,8 @@ void TVisitComparison::Build(const TFullCheckResult& engine) {
       v.unit = Trim(ds->FieldByName("Units").AsString());
       v.flag = FlagText(ds->FieldByName("ResultFlag").AsInteger());
       v.limitsStored = !ds->FieldByName("LimitBarID").IsNull();
-      v.lowerLimit = Trim(ds->FieldByName(v.limitsStored ? "StoredLower" : "LowerLimit").AsString());
+      v.lowerLimit =
+          Trim(ds->FieldByName(v.limitsStored ? "StoredLower" : "LowerLimit").AsString());
       v.upperLimit = Trim(ds->FieldByName(v.limitsStored ? "StoredUpper" : "UpLimit").AsString());
       v.conclusion = Trim(ds->FieldByName("tijianjielun").AsString());
       v.conclusionName = conclusions.Name(v.conclusion);
@@ -239,7 +244,8 @@ void TVisitComparison::Build(const TFullCheckResult& engine) {
     placed.insert(group);
     const std::set<std::string> members = Members(group->itemsString);
     for (TItemInfo* member : chosen)
-      if (member->row.itemType == 0 && !placed.count(member) && members.count(member->row.itemCode)) {
+      if (member->row.itemType == 0 && !placed.count(member) &&
+          members.count(member->row.itemCode)) {
         rows_.push_back(member->row);
         placed.insert(member);
       }

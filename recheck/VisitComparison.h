@@ -23,16 +23,16 @@ class TFullCheckResult;
 
 // One item at one visit.
 struct TComparedValue {
-  bool present = false;     // the visit has a result row for the item
-  std::string value;        // ResultValue as entered (empty: not examined yet)
+  bool present = false;  // the visit has a result row for the item
+  std::string value;     // ResultValue as entered (empty: not examined yet)
   std::string unit;
-  std::string flag;         // "正常", "异常", "可疑" or empty
-  std::string lowerLimit;   // as stored with the result, else the catalogue's
+  std::string flag;        // "正常", "异常", "可疑" or empty
+  std::string lowerLimit;  // as stored with the result, else the catalogue's
   std::string upperLimit;
-  bool limitsStored = false;  // false: the catalogue's current limits are shown
-  std::string conclusion;     // the code (tijianjielun)
-  std::string conclusionName; // its name in the dictionary (group "06"), else the code
-  bool numeric = false;       // value reads as a number
+  bool limitsStored = false;   // false: the catalogue's current limits are shown
+  std::string conclusion;      // the code (tijianjielun)
+  std::string conclusionName;  // its name in the dictionary (group "06"), else the code
+  bool numeric = false;        // value reads as a number
   double number = 0;
   // Inside the limits: 1 inside, 0 outside, -1 cannot tell (no number or no limit).
   int inside = -1;
@@ -63,8 +63,8 @@ struct TComparedValue {
 struct TComparedRow {
   std::string itemCode;
   std::string itemName;
-  int itemType = 0;  // 0 single item, 1 combined item
-  bool concludedReCheck = false;  // concluded "4" at some visit
+  int itemType = 0;                    // 0 single item, 1 combined item
+  bool concludedReCheck = false;       // concluded "4" at some visit
   std::vector<TComparedValue> values;  // one per visit, in the order of Visits()
 };
 

@@ -62,7 +62,6 @@ KORVA_SHOT("compare-page", [](TShotContext&) -> QWidget* {
   return page;
 });
 
-
 KORVA_SHOT("re-check-window-compare", [](TShotContext& c) -> QWidget* {
   // The examinee the page's own picture shows, found the same way.
   std::string best;

@@ -17,8 +17,9 @@ class ReCheckDeadlineTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
-    Exec("insert into TJReCheckDeadline(HazardName, Days) values ('噪声', 30), ('苯', 15), "
-         "('铅', 15), ('高温', 60)");
+    Exec(
+        "insert into TJReCheckDeadline(HazardName, Days) values ('噪声', 30), ('苯', 15), "
+        "('铅', 15), ('高温', 60)");
     host_ = new test::TestHost;
     host_->AddRef();
     TSingleComm::Instance().SetWinMain(host_);
@@ -47,8 +48,7 @@ TEST_F(ReCheckDeadlineTest, TheSmallestDaysOfTheExamineesHazards) {
     int days;
     const char* basis;
   } cases[] = {
-      {"高温;噪声;", 30, "职业危害“噪声”"},
-      {"噪声;苯;", 15, "职业危害“苯”"},
+      {"高温;噪声;", 30, "职业危害“噪声”"},   {"噪声;苯;", 15, "职业危害“苯”"},
       {" 高温 ; 铅;苯;", 15, "职业危害“铅”"},  // blanks around a name; a tie: the first named
       {"高温;粉尘;", 60, "职业危害“高温”"},    // a hazard without days does not count
       {"高温", 60, "职业危害“高温”"},          // the last name without its ";"

@@ -17,7 +17,9 @@ namespace {
 // Keeps what was printed; fails when told to.
 class RecordingPrint : public IPrintService {
  public:
-  void SetParam(const std::string& name, const std::string& value) override { params[name] = value; }
+  void SetParam(const std::string& name, const std::string& value) override {
+    params[name] = value;
+  }
   void PrintReport(const std::string& templateFile) override {
     if (fail) {
       params.clear();
@@ -104,8 +106,9 @@ TEST_F(ReCheckNoticeTest, RefusedWithoutExamineeWithOpenReCheckAndWithoutReCheck
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "已经进行过复检登记，不需要复查通知书。");
   }
-  Exec("update TJPersonRecs set IsCheckFlag = 1 where BarID = 'B2';"
-       "update TJCheckResults set tijianjielun = '1' where BarID = 'B2'");
+  Exec(
+      "update TJPersonRecs set IsCheckFlag = 1 where BarID = 'B2';"
+      "update TJCheckResults set tijianjielun = '1' where BarID = 'B2'");
   engine_->Load("BarID = 'B0'");
   EXPECT_EQ(TReCheckNotice::Refusal(*engine_), "没有需要复查的项目，不需要复查通知书。");
 }
@@ -122,13 +125,15 @@ TEST_F(ReCheckNoticeTest, EveryPrintIsRecordedAndAFailedOneIsNot) {
   auto& params = host_->print.printed[1].second;
   EXPECT_EQ(params["BarID"], "B2");
   EXPECT_EQ(params["Recipient"], "恒远'化工");
-  EXPECT_EQ(params["Findings"],
-            "血压：收缩压 150 mmHg（异常，参考范围 90-140）\n谷丙转氨酶 88 U/L（异常，参考范围 0-40）");
+  EXPECT_EQ(
+      params["Findings"],
+      "血压：收缩压 150 mmHg（异常，参考范围 90-140）\n谷丙转氨酶 88 U/L（异常，参考范围 0-40）");
   EXPECT_EQ(Count("TJReCheckNotice"), 3);
-  EXPECT_EQ(Query("select group_concat(Copy || '/' || Recipient || '/' || FirstBarID || '/' || "
-                  "Deadline || '/' || PrintedBy, '|') from (select * from TJReCheckNotice order by ID)"),
-            "劳动者/王'小明/B0/2025-03-28/o'neil|用人单位/恒远'化工/B0/2025-03-28/o'neil|"
-            "劳动者/王'小明/B0/2025-03-28/o'neil");
+  EXPECT_EQ(
+      Query("select group_concat(Copy || '/' || Recipient || '/' || FirstBarID || '/' || "
+            "Deadline || '/' || PrintedBy, '|') from (select * from TJReCheckNotice order by ID)"),
+      "劳动者/王'小明/B0/2025-03-28/o'neil|用人单位/恒远'化工/B0/2025-03-28/o'neil|"
+      "劳动者/王'小明/B0/2025-03-28/o'neil");
   EXPECT_EQ(Count("TJReCheckNotice", "PrintedAt is null or DeliveredAt is not null"), 0);
   host_->print.fail = true;
   EXPECT_THROW(notice.PrintAndRecord(TReCheckNotice::TCopy::kWorker), Exception);

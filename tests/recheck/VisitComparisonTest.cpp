@@ -86,8 +86,8 @@ TEST_F(VisitComparisonTest, RowsAreTheItemsConcludedForReCheckOrExaminedAtAReChe
   for (const TComparedRow& row : c.Rows()) codes.push_back(row.itemCode);
   // combined item, its members, then the others in display order; the height never
   // called for a re-check, the pulse has no examination step of its own
-  EXPECT_EQ(codes, (std::vector<std::string>{"100001", "000201", "000202", "000203", "000204",
-                                             "000206"}));
+  EXPECT_EQ(codes,
+            (std::vector<std::string>{"100001", "000201", "000202", "000203", "000204", "000206"}));
   EXPECT_TRUE(Row(c, "000201").concludedReCheck);
   EXPECT_FALSE(Row(c, "000206").concludedReCheck);
   EXPECT_FALSE(Row(c, "000206").values[0].present);

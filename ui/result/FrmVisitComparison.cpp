@@ -38,7 +38,8 @@ TfrmVisitComparison::TfrmVisitComparison(QWidget* parent) : QWidget(parent) {
       "<span style='color:#ff0000'><b>红色粗体</b></span>：结论为复查；"
       "<span style='color:#c00000'>红色</span>：异常或超出参考范围；"
       "<span style='color:#008000'>绿色</span>：回到参考范围内；"
-      "<span style='color:#808080'><i>灰色斜体</i></span>：结果未存参考范围，显示项目目录的现行范围；"
+      "<span "
+      "style='color:#808080'><i>灰色斜体</i></span>：结果未存参考范围，显示项目目录的现行范围；"
       "单位或参考范围不同时不计算变化。"));
   layout->addWidget(lblLegend);
 }
@@ -58,7 +59,8 @@ void TfrmVisitComparison::ShowComparison(const TFullCheckResult& engine) {
   QString visits;
   for (const TComparedVisit& v : comparison.Visits())
     visits += (visits.isEmpty() ? QString() : QStringLiteral("　→　")) +
-              QString::fromStdString(v.label + " " + v.barID + (v.date.empty() ? "" : "（" + v.date + "）"));
+              QString::fromStdString(v.label + " " + v.barID +
+                                     (v.date.empty() ? "" : "（" + v.date + "）"));
   if (comparison.Rows().empty() && !comparison.Visits().empty())
     visits += QStringLiteral("　　没有需要对比的项目");
   lblVisits->setText(visits);

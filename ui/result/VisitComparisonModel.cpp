@@ -79,7 +79,8 @@ QString TVisitComparisonModel::Text(const TComparedRow& row, const TColumnOf& co
 QString TVisitComparisonModel::ToolTip(const TComparedRow& row, const TColumnOf& column) const {
   const TComparedVisit& visit = comparison_.Visits()[static_cast<size_t>(column.visit)];
   const TComparedValue& v = row.values[static_cast<size_t>(column.visit)];
-  const QString where = Q(visit.label + " " + visit.barID + (visit.date.empty() ? "" : " " + visit.date));
+  const QString where =
+      Q(visit.label + " " + visit.barID + (visit.date.empty() ? "" : " " + visit.date));
   if (!v.present) return where + QStringLiteral("：未检查此项目");
   switch (column.part) {
     case kResult:
@@ -114,7 +115,8 @@ QVariant TVisitComparisonModel::data(const QModelIndex& index, int role) const {
       case Qt::DisplayRole:
         return (row.itemType == 0 ? QStringLiteral("    ") : QString()) + Q(row.itemName);
       case Qt::ToolTipRole:
-        return Q(row.itemCode) + (row.concludedReCheck ? QStringLiteral("（曾结论为复查）") : QString());
+        return Q(row.itemCode) +
+               (row.concludedReCheck ? QStringLiteral("（曾结论为复查）") : QString());
       case Qt::FontRole:
         if (row.itemType == 1) {
           QFont font;
@@ -147,7 +149,8 @@ QVariant TVisitComparisonModel::data(const QModelIndex& index, int role) const {
                    : QVariant();
       if (column.part == kLimits) return v.limitsStored ? QVariant() : QVariant(QBrush(kGrey));
       if (v.conclusion == "4") return QBrush(kReCheckRed);
-      if (column.part == kResult && (v.flag == "异常" || v.inside == 0)) return QBrush(kAbnormalRed);
+      if (column.part == kResult && (v.flag == "异常" || v.inside == 0))
+        return QBrush(kAbnormalRed);
       return {};
     case Qt::FontRole: {
       QFont font;
@@ -166,7 +169,8 @@ QVariant TVisitComparisonModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant TVisitComparisonModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant TVisitComparisonModel::headerData(int section, Qt::Orientation orientation,
+                                           int role) const {
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignCenter);
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};

@@ -46,9 +46,13 @@ class FrmReCheckCompareTest : public test::UiTest {
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
-  void Click(const char* button) { QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton); }
+  void Click(const char* button) {
+    QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton);
+  }
   QTabWidget* Tabs() { return Child<QTabWidget>("PageControl1"); }
-  QLabel* Deadline() { return Child<QWidget>("GroupBox1")->findChild<QLabel*>("lblReCheckDeadline"); }
+  QLabel* Deadline() {
+    return Child<QWidget>("GroupBox1")->findChild<QLabel*>("lblReCheckDeadline");
+  }
 
   TfrmReCheck* window_ = nullptr;
   std::filesystem::path workingFolder_;
@@ -121,8 +125,8 @@ TEST_F(FrmReCheckCompareTest, NoticePrintsBothCopiesAndRecordsEach) {
   EXPECT_EQ(Count("TJReCheckNotice", "Copy = '用人单位'"), 1);
 
   // an examinee whose re-check is registered and under way gets none
-  const std::string open =
-      Query("select FirstBarID from TJPersonRecs where FirstBarID <> '' and IsCheckFlag = 0 limit 1");
+  const std::string open = Query(
+      "select FirstBarID from TJPersonRecs where FirstBarID <> '' and IsCheckFlag = 0 limit 1");
   window_->LoadExaminee(open);
   Click("btnNotice");
   EXPECT_EQ(boxes_.Texts().back(), "已经进行过复检登记，不需要复查通知书。");

@@ -55,10 +55,11 @@ TEST_F(FrmVisitComparisonTest, ShowsEachVisitsValueLimitsConclusionAndTheChange)
   const auto& m = page.Model();
   const int systolic = RowOf(model, "收缩压");
   ASSERT_GE(systolic, 0);
-  const QModelIndex firstResult = model.index(systolic, m.ColumnOf(0, TVisitComparisonModel::kResult));
-  EXPECT_TRUE(firstResult.data().toString().startsWith(QString::fromStdString(
-      Query("select ResultValue from TJCheckResults where BarID = '" + first +
-            "' and ItemCode = '000007'"))));
+  const QModelIndex firstResult =
+      model.index(systolic, m.ColumnOf(0, TVisitComparisonModel::kResult));
+  EXPECT_TRUE(firstResult.data().toString().startsWith(
+      QString::fromStdString(Query("select ResultValue from TJCheckResults where BarID = '" +
+                                   first + "' and ItemCode = '000007'"))));
   // concluded "4": red and bold, as on the result pages
   EXPECT_EQ(firstResult.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
   EXPECT_TRUE(firstResult.data(Qt::FontRole).value<QFont>().bold());
@@ -67,13 +68,16 @@ TEST_F(FrmVisitComparisonTest, ShowsEachVisitsValueLimitsConclusionAndTheChange)
   EXPECT_EQ(model.index(systolic, m.ColumnOf(1, TVisitComparisonModel::kLimits)).data().toString(),
             "90-139");
   const QModelIndex change = model.index(systolic, m.ColumnOf(1, TVisitComparisonModel::kChange));
-  EXPECT_TRUE(change.data().toString().startsWith("参考范围不同，不计算变化")) << change.data().toString().toStdString();
+  EXPECT_TRUE(change.data().toString().startsWith("参考范围不同，不计算变化"))
+      << change.data().toString().toStdString();
   EXPECT_NE(change.data(Qt::ToolTipRole).toString().indexOf("90-140 与 90-139"), -1);
   // a value compared across visits of one unit and limits
   const int wbc = RowOf(model, "白细胞计数");
   ASSERT_GE(wbc, 0);
-  const QString moved = model.index(wbc, m.ColumnOf(2, TVisitComparisonModel::kChange)).data().toString();
-  EXPECT_TRUE(moved.startsWith("↑") || moved.startsWith("↓") || moved.startsWith("→")) << moved.toStdString();
+  const QString moved =
+      model.index(wbc, m.ColumnOf(2, TVisitComparisonModel::kChange)).data().toString();
+  EXPECT_TRUE(moved.startsWith("↑") || moved.startsWith("↓") || moved.startsWith("→"))
+      << moved.toStdString();
   // the combined item is bold, its members indented
   const int group = RowOf(model, "血压");
   ASSERT_GE(group, 0);
@@ -91,7 +95,8 @@ TEST_F(FrmVisitComparisonTest, AValueBackInsideIsGreenAndCatalogueLimitsAreMarke
   const int systolic = RowOf(m, "收缩压");
   ASSERT_GE(systolic, 0);
   const QModelIndex change = m.index(systolic, m.ColumnOf(1, TVisitComparisonModel::kChange));
-  EXPECT_NE(change.data().toString().indexOf("回到参考范围内"), -1) << change.data().toString().toStdString();
+  EXPECT_NE(change.data().toString().indexOf("回到参考范围内"), -1)
+      << change.data().toString().toStdString();
   EXPECT_EQ(change.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 128, 0));
   // a result row without stored limits: the catalogue's, grey italic, said in the tip
   test::MakeSqliteFile(path_, "delete from TJCheckResultLimits where BarID = '2504140001'");
