@@ -105,6 +105,8 @@ class TBaseItem : public TDBObject {
   TBaseItem* ResolveCode(const std::string& code);
   // Raises ETJItemException when the item may not be stored.
   void Validate() const;
+  // The column properties only.
+  void CopyColumns(const TBaseItem& source);
 
   // A;B;C; (empty without members).
   std::string MemberCodes() const;
@@ -120,8 +122,6 @@ class TBaseItem : public TDBObject {
   // Expand, optionally resolving members' own members and registering in their
   // Containers (the one-level variant skips both).
   void ExpandMembers(bool deep);
-  // The column properties only.
-  void CopyColumns(const TBaseItem& source);
   // Appends without the duplicate check, without rebuilding ItemsString and
   // without the back link, for filling a catalogue of thousands of rows: the
   // catalogue owns them, so none can be destroyed while it lists it.

@@ -61,14 +61,18 @@ int TCharge::Find() { return TBaseDBObject::Find(); }
 
 int TCharge::Open() { return TBaseDBObject::Open(); }
 
+std::string TCharge::InsertStatement() {
+  return FormatSQL(
+      "Insert Into %s (BarID, ItemName,Rm,Om,Rebate,BFlag,Memo,BillType,BillNo,TestID,GetDt,"
+      "DeptNo,ItemCode,RebateName) Values('%s', '%s',%f,%f,%f,%d,'%s','%s', '%s',%d,'%s', "
+      "'%s','%s','%s')",
+      GetTableName(), BarID, ItemName, Rm, Om, Rebate, int(BFlag), Memo, BillType, BillNo, TestID,
+      GetDtText(), DeptNo, ItemCode, RebateName);
+}
+
 int TCharge::Insert(bool) {
   try {
-    Operator().ExecSQL(FormatSQL(
-        "Insert Into %s (BarID, ItemName,Rm,Om,Rebate,BFlag,Memo,BillType,BillNo,TestID,GetDt,"
-        "DeptNo,ItemCode,RebateName) Values('%s', '%s',%f,%f,%f,%d,'%s','%s', '%s',%d,'%s', "
-        "'%s','%s','%s')",
-        GetTableName(), BarID, ItemName, Rm, Om, Rebate, int(BFlag), Memo, BillType, BillNo, TestID,
-        GetDtText(), DeptNo, ItemCode, RebateName));
+    Operator().ExecSQL(InsertStatement());
   } catch (...) {
     RethrowWithPrefix("保存收费信息时出现错误!");
   }

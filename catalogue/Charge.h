@@ -39,6 +39,8 @@ class TCharge : public TBaseDBObject {
   int Find() override;
   int Open() override;
   int Insert(bool useTransaction) override;
+  // The statement Insert runs; raises for a value no statement can hold (a NUL).
+  std::string InsertStatement();
   int LoadFromDataSet(TDataSet* dataSet) override;
   // Reads the rows of `where` (the object's own where clause when empty) into
   // `list`, emptied first; maxCount -1 reads them all.

@@ -28,7 +28,9 @@ class TItemCharge {
 // that type's accumulator (types compared exactly, new ones appended in the order
 // met) and is not looked into; a combined item or check set without one is priced
 // through its members; a single item without one appends "name," to
-// `missingNames`.
+// `missingNames`. Every distinct item is billed once, as it gets one result row: an
+// item reached again along another path adds nothing, and an item inside a priced
+// combined item is paid for by that price wherever else the selection reaches it.
 void CollectCharges(const TBaseItem& item, std::vector<TItemCharge>& charges,
                     std::string& missingNames);
 

@@ -50,31 +50,48 @@ void RemoveKeepingItemsString(TBaseItem& owner, TBaseItem* member) {
   owner.ItemsString = std::move(codes);
 }
 
-void AppendCodes(std::vector<std::string>& codes, const std::string& excludeItems) {
-  for (std::string& code : SplitList(excludeItems, ';')) codes.push_back(std::move(code));
-}
-
-// Removes the item the code names, looking from the last member back; true once
-// one has gone.
-bool RemoveExcluded(TBaseItem& selection, const std::string& code) {
+// The item a code excludes, looking from the last member back: a member of a chosen
+// check set, or a chosen combined item; `owner` gets the list it is in. Null when
+// none (or only `excluder` itself) carries the code.
+TBaseItem* FindExcluded(TBaseItem& selection, const std::string& code, const TBaseItem& excluder,
+                        TBaseItem*& owner) {
   const std::vector<TBaseItem*>& members = selection.Members();
   for (size_t i = members.size(); i-- > 0;) {
     TBaseItem* member = members[i];
     if (member->ItemType == 2) {
       const std::vector<TBaseItem*>& contents = member->Members();
       for (size_t j = contents.size(); j-- > 0;) {
-        if (SameTextAscii(contents[j]->ItemCode, code)) {
-          RemoveKeepingItemsString(*member, contents[j]);
-          return true;
+        if (contents[j] != &excluder && SameTextAscii(contents[j]->ItemCode, code)) {
+          owner = member;
+          return contents[j];
         }
       }
-    } else if (member->ItemType == 1 && SameTextAscii(member->ItemCode, code)) {
-      RemoveKeepingItemsString(selection, member);
-      return true;
+    } else if (member->ItemType == 1 && member != &excluder &&
+               SameTextAscii(member->ItemCode, code)) {
+      owner = &selection;
+      return member;
     }
   }
-  return false;
+  return nullptr;
 }
+
+bool Holds(const TBaseItem& owner, const TBaseItem* item) {
+  const std::vector<TBaseItem*>& members = owner.Members();
+  return std::find(members.begin(), members.end(), item) != members.end();
+}
+
+std::string Named(const TBaseItem& item) { return item.ItemName + "(" + item.ItemCode + ")"; }
+
+// An item whose ExcludeItems count, with the list that holds it.
+struct Excluder {
+  TBaseItem* item;
+  TBaseItem* owner;
+};
+
+class TSilentNotices : public INotices {
+ public:
+  void Warning(const std::string&) override {}
+};
 
 }  // namespace
 
@@ -118,22 +135,34 @@ void SetAddItemFlag(TBaseItem& item, int value) {
   SetFlagIn(item, value, walked);
 }
 
-void ApplyExclusions(TBaseItem& selection) {
-  // All codes are gathered before anything is removed, so an item removed by one
-  // code still excludes what it names.
-  std::vector<std::string> codes;
-  const std::vector<TBaseItem*>& members = selection.Members();
-  for (size_t i = members.size(); i-- > 0;) {
-    const TBaseItem& member = *members[i];
-    if (member.ItemType == 2) {
-      const std::vector<TBaseItem*>& contents = member.Members();
-      for (size_t j = contents.size(); j-- > 0;)
-        if (!contents[j]->ExcludeItems.empty()) AppendCodes(codes, contents[j]->ExcludeItems);
-    } else if (member.ItemType == 1 && !member.ExcludeItems.empty()) {
-      AppendCodes(codes, member.ExcludeItems);
+void ApplyExclusions(TBaseItem& selection, INotices& notices) {
+  std::vector<Excluder> excluders;
+  for (TBaseItem* member : selection.Members()) {
+    if (member->ItemType == 2) {
+      for (TBaseItem* content : member->Members())
+        if (!content->ExcludeItems.empty()) excluders.push_back({content, member});
+    } else if (member->ItemType == 1 && !member->ExcludeItems.empty()) {
+      excluders.push_back({member, &selection});
     }
   }
-  for (const std::string& code : codes) RemoveExcluded(selection, code);
+  for (const Excluder& e : excluders) {
+    // Removed by an earlier exclusion: it no longer counts as chosen.
+    if (!Holds(*e.owner, e.item) || (e.owner != &selection && !Holds(selection, e.owner)))
+      continue;
+    for (const std::string& code : SplitList(e.item->ExcludeItems, ';')) {
+      TBaseItem* owner = nullptr;
+      TBaseItem* excluded = FindExcluded(selection, code, *e.item, owner);
+      if (!excluded) continue;
+      RemoveKeepingItemsString(*owner, excluded);
+      notices.Warning("项目" + Named(*excluded) + "与" + Named(*e.item) + "互斥，已去掉" +
+                      Named(*excluded) + "。");
+    }
+  }
+}
+
+void ApplyExclusions(TBaseItem& selection) {
+  TSilentNotices silent;
+  ApplyExclusions(selection, silent);
 }
 
 }  // namespace korva

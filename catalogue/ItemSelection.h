@@ -1,14 +1,16 @@
 // Operations on a selection: the item (a TItem) whose Members are the items chosen
 // for one examinee visit. Members are references only; nothing here frees an item.
-// The members of a chosen item are catalogue objects, so flags set on them and
-// members removed from a chosen check set stay on those objects for the rest of the
-// process. Walks over a member tree end even when a hand-built tree leads back to
-// an item already on the walk.
+// Flags set and members removed here change the objects the selection holds: when
+// those are catalogue objects, for the rest of the process, which is why the
+// engine's selections hold their own copies (TItem::OwnMembers). Walks over a
+// member tree end even when a hand-built tree leads back to an item already on the
+// walk.
 #pragma once
 
 #include <string>
 
 #include "catalogue/BaseItem.h"
+#include "common/Notices.h"
 
 namespace korva {
 
@@ -31,8 +33,14 @@ void SetAddItemFlag(TBaseItem& item, int value);
 
 // Removes the combined items, and the members of chosen check sets, that the
 // ExcludeItems of the chosen combined items and check-set members name (codes
-// compared ignoring case). Top-level single items are never removed, and no
-// ItemsString is rebuilt.
+// compared ignoring case; of several items with the code, the one nearest the end
+// goes). The excluding items are taken in the order chosen, a check set's members in
+// its order; an item already removed excludes nothing, so of two items that exclude
+// each other the one chosen first stays. Top-level single items are never removed,
+// and no ItemsString is rebuilt. Each removal is told through `notices`, naming the
+// item removed and the item that excluded it.
+void ApplyExclusions(TBaseItem& selection, INotices& notices);
+// The same, without telling anyone.
 void ApplyExclusions(TBaseItem& selection);
 
 }  // namespace korva

@@ -43,11 +43,9 @@ int TReCheckItemRecord::Find() {
 }
 
 int TReCheckItemRecord::FindFirstByPriority() {
-  // The message is split so that no compiler reads its "??!" as a trigraph.
   return ReadFirstRow(
       FormatSQL("Select Top 1 * from %s Where %s Order by PRI", GetTableName(), GetWhere()),
-      "????????"
-      "!");
+      "查找信息出现错误！");
 }
 
 bool TReCheckItemRecord::IsCodesUnique(const std::string& codes) {

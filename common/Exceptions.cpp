@@ -24,6 +24,10 @@ void RethrowWithSuffix(std::string_view suffix) {
   }
 }
 
+std::string BusyMessage(std::string_view cause) {
+  return "数据库正忙，请稍后再试（" + std::string(cause) + "）";
+}
+
 std::string CurrentErrorMessage() {
   try {
     throw;

@@ -82,6 +82,9 @@ KORVA_ERROR_CLASS(ETJDBException, EBaseException);
 // the database engine or driver.
 KORVA_ERROR_CLASS(EConvertError, Exception);
 KORVA_ERROR_CLASS(EDatabaseError, Exception);
+// The database stayed locked by another workstation past the busy timeout. Its
+// message says so in words, with the engine's cause (BusyMessage).
+KORVA_ERROR_CLASS(EDatabaseBusy, EDatabaseError);
 
 #undef KORVA_ERROR_CLASS
 
@@ -100,6 +103,9 @@ template <class E>
   static_assert(std::is_base_of_v<Exception, E>, "raise one of the library's error classes");
   throw E(std::move(message));
 }
+// "数据库正忙，请稍后再试（<cause>）": what the user reads when another workstation holds
+// the database longer than the busy timeout.
+std::string BusyMessage(std::string_view cause);
 // The message of the error being handled (what() for foreign errors).
 std::string CurrentErrorMessage();
 

@@ -54,6 +54,23 @@ void TDBStatement::AddBlobParam(std::istream& stream) {
   batch_.back().blobs.push_back(std::move(bytes));
 }
 
+namespace {
+
+// The statement's first word in lower case, as the batch reads it.
+std::string Keyword(const std::string& sql) {
+  const std::string s = Trim(sql);
+  const size_t blank = s.find(' ');
+  return blank == std::string::npos ? std::string() : LowerCaseAscii(s.substr(0, blank));
+}
+
+}  // namespace
+
+bool TDBStatement::ReadsOnly() const {
+  for (const Entry& entry : batch_)
+    if (Keyword(entry.sql) != "select") return false;
+  return true;
+}
+
 bool TDBStatement::ExecSQLs(bool useTransaction) {
   if (batch_.empty()) throw EDBException("SQL 语句空");
   if (useTransaction) {
@@ -66,7 +83,12 @@ bool TDBStatement::ExecSQLs(bool useTransaction) {
   bool began = false;
   try {
     if (useTransaction) {
-      Engine().BeginTrans();
+      // A batch of selects (a visit list, the rules) must not hold up a registration
+      // on another workstation while it reads.
+      if (ReadsOnly())
+        Engine().BeginReadTrans();
+      else
+        Engine().BeginTrans();
       began = true;
     }
     if (!ExecBatch()) return false;
@@ -79,7 +101,15 @@ bool TDBStatement::ExecSQLs(bool useTransaction) {
       } catch (...) {  // the batch's failure is what the caller must hear of
       }
     }
-    RaiseInstead<EDBException>("ExecSQLs 失败");
+    // A locked database is told in words, with the engine's cause; other causes are
+    // dropped as the batch's contract says.
+    try {
+      throw;
+    } catch (const EDatabaseBusy& busy) {
+      RaiseInstead<EDBException>(std::string("ExecSQLs 失败：") + busy.what());
+    } catch (...) {
+      RaiseInstead<EDBException>("ExecSQLs 失败");
+    }
   }
 }
 
@@ -87,9 +117,7 @@ bool TDBStatement::ExecBatch() {
   for (const Entry& entry : batch_) {
     const std::string s = Trim(entry.sql);
     query_.Close();
-    const size_t blank = s.find(' ');
-    const std::string keyword =
-        blank == std::string::npos ? std::string() : LowerCaseAscii(s.substr(0, blank));
+    const std::string keyword = Keyword(s);
     if (keyword == "select" || keyword == "exec") {
       Engine().Open(s, entry.blobs, query_);
     } else if (keyword == "update" || keyword == "insert" || keyword == "delete" ||

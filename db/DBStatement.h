@@ -51,6 +51,10 @@ class TDBStatement : public TBaseDBStatement {
   void CloseQuery() override;
   void ExecSQL(const std::string& sql) override;
   void GetIdentity(const std::string& sql, int& id) override;
+  // With `useTransaction`, a batch of selects only runs in a read transaction (no
+  // write lock), any other in a writing one. A failure raises EDBException
+  // "ExecSQLs 失败"; when the database stayed locked, the words of EDatabaseBusy
+  // follow it.
   bool ExecSQLs(bool useTransaction) override;
   TDataSet* OpenSQL(const std::string& sql) override;
   TDataSet* GetDataSet() override { return &query_; }
@@ -64,6 +68,8 @@ class TDBStatement : public TBaseDBStatement {
 
  private:
   bool ExecBatch();
+  // True when every queued statement is a select: its transaction only reads.
+  bool ReadsOnly() const;
   ISqlEngine& Engine();
 
   TDataSet query_;

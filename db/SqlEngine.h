@@ -4,7 +4,8 @@
 // Statements arrive as the library writes them (T-SQL); an engine that runs on
 // SQLite translates them first. Blob parameters are given positionally: the k-th
 // parameter marker of a statement takes blobs[k]. Every failure of the engine or
-// its driver raises EDatabaseError with the driver's message.
+// its driver raises EDatabaseError with the driver's message; a database that stays
+// locked by another connection past the busy timeout raises EDatabaseBusy.
 #pragma once
 
 #include <memory>
@@ -37,7 +38,13 @@ class ISqlEngine {
   // Runs a statement and reads the rows of its (last) result set into `into`.
   virtual void Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) = 0;
 
+  // Begins a transaction that takes the write lock at once (a writer waits here, up
+  // to the busy timeout, rather than halfway through its work).
   virtual void BeginTrans() = 0;
+  // Begins a transaction for reading only: it takes no write lock, so a long read
+  // never holds up a writer on another connection. Engines without the distinction
+  // begin an ordinary transaction.
+  virtual void BeginReadTrans() { BeginTrans(); }
   virtual void CommitTrans() = 0;
   virtual void RollbackTrans() = 0;
   virtual bool InTransaction() const = 0;

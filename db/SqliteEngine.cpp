@@ -136,22 +136,35 @@ SqliteEngine::SqliteEngine(std::string path) : path_(std::move(path)) {}
 
 SqliteEngine::~SqliteEngine() { Disconnect(); }
 
-void SqliteEngine::Fail(std::string_view context) const {
-  std::string message = !db_ ? std::string("no database")
-                        : sqlite3_errcode(db_) == SQLITE_INTERRUPT
-                            ? std::string("Query timeout expired")
-                            : std::string(sqlite3_errmsg(db_));
-  if (!context.empty()) message += "\r\n" + std::string(context);
+namespace {
+
+// Another connection held the lock past the busy timeout.
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+[[noreturn]] void Raise(int rc, const std::string& message) {
+  if (IsBusy(rc)) throw EDatabaseBusy(BusyMessage(message));
   throw EDatabaseError(message);
+}
+
+}  // namespace
+
+void SqliteEngine::Fail(std::string_view context) const {
+  const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_ERROR;
+  std::string message = !db_                       ? std::string("no database")
+                        : rc == SQLITE_INTERRUPT ? std::string("Query timeout expired")
+                                                 : std::string(sqlite3_errmsg(db_));
+  if (!context.empty()) message += "\r\n" + std::string(context);
+  Raise(rc, message);
 }
 
 void SqliteEngine::Plain(const char* sql) {
   deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
   char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
     std::string message = error ? error : sqlite3_errmsg(db_);
     sqlite3_free(error);
-    throw EDatabaseError(message);
+    Raise(rc, message);
   }
 }
 
@@ -345,6 +358,11 @@ void SqliteEngine::BeginTrans() {
   // IMMEDIATE takes the write lock now, waiting up to the busy timeout, so two
   // workstations never deadlock by upgrading read locks later.
   Plain("BEGIN IMMEDIATE");
+}
+
+void SqliteEngine::BeginReadTrans() {
+  if (!db_) throw EDatabaseError("The connection is not open");
+  Plain("BEGIN DEFERRED");
 }
 
 void SqliteEngine::CommitTrans() {

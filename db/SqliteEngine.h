@@ -1,6 +1,7 @@
 // The embedded engine: one SQLite database file, opened read-write (a missing file
 // is an error, never silently created empty). WAL journal, foreign keys on, a busy
-// timeout and a statement time limit equal to the command timeout. Statements are
+// timeout and a statement time limit equal to the command timeout. A database still
+// locked when the busy timeout runs out raises EDatabaseBusy. Statements are
 // translated from T-SQL first; "exec" runs a procedure body kept in TJProcedures.
 #pragma once
 
@@ -34,7 +35,10 @@ class SqliteEngine : public ISqlEngine {
   bool Connected() const override { return db_ != nullptr; }
   void Execute(std::string_view sql, std::span<const TBytes> blobs) override;
   void Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) override;
+  // BEGIN IMMEDIATE: the write lock now.
   void BeginTrans() override;
+  // BEGIN DEFERRED: a snapshot for reading; under WAL writers go on beside it.
+  void BeginReadTrans() override;
   void CommitTrans() override;
   void RollbackTrans() override;
   bool InTransaction() const override;

@@ -213,6 +213,7 @@ class Translator {
       if (b == e) continue;
       InsertInto(b);
       DeleteFrom(b);
+      Savepoint(b);
       for (size_t k = b; k < e; ++k) {
         Identity(k);
         CharIndex(k);
@@ -373,6 +374,17 @@ class Translator {
     const size_t m = NameEnd(b + 1);
     if (Is(m, Kind::LParen) || IsWord(m, "VALUES") || IsWord(m, "SELECT"))
       InsertAt(t_[b].end, " " + InCaseOf(Text(b), "Into"));
+  }
+
+  // Save Tran[saction] x -> SAVEPOINT x; Rollback Tran[saction] x -> ROLLBACK TO x.
+  // A rollback without a name stays the rollback of the whole transaction.
+  void Savepoint(size_t b) {
+    const bool tran = IsWord(b + 1, "TRAN") || IsWord(b + 1, "TRANSACTION");
+    if (!tran || !IsName(b + 2) || b + 3 != end_) return;
+    if (IsWord(b, "SAVE"))
+      edits_.push_back({t_[b].begin, t_[b + 1].end, "SAVEPOINT"});
+    else if (IsWord(b, "ROLLBACK"))
+      Replace(b + 1, "TO");
   }
 
   // Delete <table> Where ... -> Delete From <table> Where ...

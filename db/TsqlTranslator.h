@@ -1,7 +1,8 @@
 // The T-SQL to SQLite translator: the library writes its SQL in the SQL Server
 // dialect, and the embedded engine runs it after this unit rewrote exactly the
 // T-SQL constructs the library sends (TOP, @@IDENTITY, INSERT without INTO, DELETE
-// without FROM, '+' between texts, CharIndex, Cast(.. As Int), exec). It works on
+// without FROM, '+' between texts, CharIndex, Cast(.. As Int), exec, SAVE TRAN and
+// ROLLBACK TRAN to a savepoint). It works on
 // tokens and never looks inside string literals, quoted identifiers or comments;
 // all other text comes out byte for byte as it went in. Pure functions, no state.
 //

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -612,6 +613,51 @@ class TDemoWriter {
     dict.Text("0603").Text("06").Text("职业禁忌证").Int(2).Text("3").Text("ZYJJZ").Int(0).Text("").Run();
     dict.Text("0604").Text("06").Text("复查").Int(2).Text("4").Text("FC").Int(0).Text("需复查").Run();
     dict.Text("0605").Text("06").Text("疑似职业病").Int(2).Text("5").Text("YSZYB").Int(0).Text("").Run();
+
+    // The phrases the conclusion boxes of the result page look up by pinyin initials:
+    // findings (group 07) and advice (group 08).
+    struct TPhrase {
+      const char* name;
+      const char* pinyin;
+    };
+    const std::pair<const char*, std::vector<TPhrase>> phrases[] = {
+        {"检查结果用语",
+         {{"目前未见异常", "MQWJYC"},         {"双耳高频听力下降", "SEGPTLXJ"},
+          {"双耳中度听力损失", "SEZDTLSS"},   {"左耳中度听力损失", "ZEZDTLSS"},
+          {"疑似职业性噪声聋", "YSZYXZSL"},   {"血压偏高", "XYPG"},
+          {"高血压", "GXY"},                  {"心电图异常", "XDTYC"},
+          {"窦性心动过缓", "DXXDGH"},         {"窦性心动过速", "DXXDGS"},
+          {"肝功能异常", "GGNYC"},            {"谷丙转氨酶升高", "GBZAMSG"},
+          {"白细胞减少", "BXBJS"},            {"血红蛋白偏低", "XHDBPD"},
+          {"中度贫血", "ZDPX"},               {"胸部X线片未见异常", "XBXXPWJYC"},
+          {"肺纹理增粗", "FWLZC"},            {"肺功能轻度受限", "FGNQDSX"},
+          {"肺功能中度受限", "FGNZDSX"},      {"疑似尘肺病", "YSCFB"},
+          {"尿常规异常", "NCGYC"},            {"血糖偏高", "XTPG"},
+          {"鼻咽部充血", "BYBCX"},            {"视力下降", "SLXJ"}}},
+        {"处理意见用语",
+         {{"建议复查", "JYFC"},                         {"建议一个月后复查", "JYYGYHFC"},
+          {"三个月后复查电测听", "SGYHFCDCT"},          {"复查肝功能", "FCGGN"},
+          {"复查血常规", "FCXCG"},                      {"定期复查血压", "DQFCXY"},
+          {"脱离接触后复查", "TLJCHFC"},                {"建议调离噪声作业岗位", "JYTLZSZYGW"},
+          {"建议脱离粉尘作业", "JYTLFCZY"},             {"不宜从事噪声作业", "BYCSZSZY"},
+          {"不宜从事接尘作业", "BYCSJCZY"},             {"建议到职业病诊断机构进一步诊断", "JYDZYBZDJGJYBZD"},
+          {"建议专科就诊", "JYZKJZ"},                   {"建议心内科就诊", "JYXNKJZ"},
+          {"建议消化内科就诊", "JYXHNKJZ"},             {"低盐低脂饮食", "DYDZYS"},
+          {"戒烟限酒", "JYXJ"},                         {"加强个人防护", "JQGRFH"},
+          {"正确佩戴防噪耳塞", "ZQPDFZES"},             {"正确佩戴防尘口罩", "ZQPDFCKZ"},
+          {"可继续从事原工作", "KJXCSYGZ"}}},
+    };
+    const char* const groupPinyin[] = {"JCJGYY", "CLYJYY"};
+    for (size_t g = 0; g < std::size(phrases); ++g) {
+      const std::string group = "0" + std::to_string(7 + g);
+      dict.Text(group).Text("").Text(phrases[g].first).Int(1).Text("").Text(groupPinyin[g]).Int(0).Text("").Run();
+      int k = 0;
+      for (const TPhrase& p : phrases[g].second) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%s%02d", group.c_str(), ++k);
+        dict.Text(id).Text(group).Text(p.name).Int(2).Text(std::to_string(k)).Text(p.pinyin).Int(0).Text("").Run();
+      }
+    }
 
     TInsert hazard(db_, "insert into TJHazardCheckItem (HazardName, CareerName, ItemCode) values (?, ?, ?)");
     for (const THazardDef& h : Hazards())

@@ -79,7 +79,7 @@ void THostSeqCounter::Increment() {
       mask_));
 }
 
-int THostSeqCounter::Reserve(const std::string& mask) {
+int THostSeqCounter::Reserve(const std::string& mask, int maxDigits) {
   mask_ = mask;
   // Increment, then read back: the update takes the row's write lock on every engine,
   // so no other workstation can read the same value before this one commits. A
@@ -88,17 +88,25 @@ int THostSeqCounter::Reserve(const std::string& mask) {
   // server that reads each statement's own snapshot see the row another workstation
   // created in between, still holding its value, and hand out that number twice.)
   InTransaction(*db_, [&] {
+    bool created = false;
     if (Find() != 0) {
       value_ = 1;
       try {
         Insert();
-        return;
+        created = true;
       } catch (const Exception&) {
         // Another workstation created the counter of this mask first: count on from it.
       }
     }
-    Increment();
-    if (Find() != 0) throw EHostError("The counter of " + mask_ + " has disappeared");
+    if (!created) {
+      Increment();
+      if (Find() != 0) throw EHostError("The counter of " + mask_ + " has disappeared");
+    }
+    // Refused inside the transaction, so the counter stays where it was.
+    if (maxDigits > 0 && static_cast<int>(std::to_string(value_).size()) > maxDigits)
+      throw ENumberingError(Format("顺序号 %d 超出域长度 %d 位，掩码 %s 下的编号已用完，"
+                                   "请修改编号规则后再登记。",
+                                   value_, maxDigits, mask_));
   });
   return value_;
 }
@@ -124,7 +132,7 @@ std::string THostNumberField::CalcText() {
       return FormatNumberDate(clock_(), def_.format);
     case kSeqField:
       if (mask_.empty()) throw EHostError(Format("Sequence field %d has no mask", def_.position));
-      seqValue_ = counter_->Reserve(mask_);
+      seqValue_ = counter_->Reserve(mask_, def_.fieldLength);
       return Padded(*seqValue_, def_.fieldLength);
     default:
       return text_;  // refused when the rule is loaded

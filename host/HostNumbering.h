@@ -52,8 +52,10 @@ class THostSeqCounter : public ISeqCounter {
   void RollbackTrans() override;
 
   // Draws the next value under `mask` and stores it, in one transaction; the
-  // counter then holds the mask and that value.
-  int Reserve(const std::string& mask);
+  // counter then holds the mask and that value. A value of more than `maxDigits`
+  // digits (when positive) no longer fits its field: it is refused with
+  // ENumberingError and nothing is stored.
+  int Reserve(const std::string& mask, int maxDigits = 0);
 
  private:
   // Adds one to the stored counter of the mask, if there is one.
@@ -89,7 +91,8 @@ class THostNumberField : public INumberField {
   void SetMask(const std::string& mask) override { mask_ = mask; }
   std::vector<TMaskFieldEntry> MaskFields() const override;
   // Sequence fields reserve the next value under Mask (EHostError when it is
-  // empty) and return it zero-padded to FieldLength.
+  // empty) and return it zero-padded to FieldLength; a value longer than
+  // FieldLength is refused (ENumberingError) without storing anything.
   std::string CalcText() override;
   std::string GetSeqText() const override;
   // Null for fields other than sequence fields.

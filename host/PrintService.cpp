@@ -14,6 +14,7 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "common/Format.h"
 #include "common/Strings.h"
 #include "db/ModulePath.h"
+#include "records/ExaminationLabel.h"
 #include "records/JpegImage.h"
 
 namespace korva::host {
@@ -143,29 +145,33 @@ bool IsDateColumn(const std::string& lowerName) {
   return false;
 }
 
-// The examination as a form names it: 初检, 复检, 2次复检, ...
-std::string ExaminationLabel(int testID) {
-  if (testID <= 0) return "初检";
-  if (testID == 1) return "复检";
-  return std::to_string(testID) + "次复检";
-}
-
 struct TVisitData {
   std::map<std::string, std::string> fields;  // by lower-case name
   std::vector<std::string> itemNames;
-  QImage photo;
+  TBytes photo;  // the JPEG stream, decoded when drawn at the frame's size
 };
 
-std::optional<QImage> ReadPhoto(IDBOperator& db, const std::string& barID) {
-  if (barID.empty()) return std::nullopt;
+TBytes ReadPhoto(IDBOperator& db, const std::string& barID) {
+  if (barID.empty()) return {};
   TDataSet* rows = db.OpenSQL(FormatSQL("select Photo from TJPhoto where BarID = '%s'", barID));
   TBytes bytes;
   if (!rows->IsEmpty() && !rows->Fields(0).IsNull()) bytes = rows->Fields(0).AsBytes();
   db.CloseQuery();
-  if (bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+// The photo decoded for a frame of the given pixels; a null image when there is none
+// or it cannot be decoded (the form is printed without it).
+QImage DecodePhoto(const TBytes& bytes, const QSizeF& frame) {
+  if (bytes.empty()) return {};
   TJpegImage jpeg;
-  jpeg.LoadFromBytes(bytes);
-  if (jpeg.IsEmpty()) return std::nullopt;
+  try {
+    jpeg.LoadFromBytes(bytes, static_cast<int>(std::ceil(frame.width())),
+                       static_cast<int>(std::ceil(frame.height())));
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (jpeg.IsEmpty()) return {};
   QImage image(jpeg.Pixels().data(), jpeg.Width(), jpeg.Height(), jpeg.Width() * 3,
                QImage::Format_RGB888);
   return image.copy();  // detach from the decoder's buffer
@@ -213,9 +219,8 @@ TVisitData ReadVisit(IDBOperator& db, const std::string& barID) {
   visit.fields["itemnames"] = names;
 
   // A re-check visit without a photo of its own shows the first visit's.
-  std::optional<QImage> photo = ReadPhoto(db, barID);
-  if (!photo) photo = ReadPhoto(db, visit.fields["firstbarid"]);
-  if (photo) visit.photo = *photo;
+  visit.photo = ReadPhoto(db, barID);
+  if (visit.photo.empty()) visit.photo = ReadPhoto(db, visit.fields["firstbarid"]);
   return visit;
 }
 
@@ -275,8 +280,9 @@ class TFormPainter {
   }
 
   // The photo scaled into the frame, keeping its proportions; the frame always.
-  void Photo(const TReportElement& e, const QImage& photo) {
+  void Photo(const TReportElement& e, const TBytes& bytes) {
     const QRectF frame = Rect(e);
+    const QImage photo = DecodePhoto(bytes, frame.size());
     if (!photo.isNull()) {
       QSizeF size = QSizeF(photo.size()).scaled(frame.size(), Qt::KeepAspectRatio);
       QRectF target(QPointF(0, 0), size);

@@ -7,8 +7,9 @@
 // absolute path is used as it stands.
 //
 // A template prints the visit whose bar code is the parameter "BarID": its row of
-// TJPersonBaseView, its photo (or its first visit's), and the names of the items in
-// its SelItemCodes. Parameters apply to the next PrintReport only: every print,
+// TJPersonBaseView, its photo (or its first visit's; decoded at the size of its
+// frame, and left out when it cannot be decoded), and the names of the items in its
+// SelItemCodes. Parameters apply to the next PrintReport only: every print,
 // whether it succeeds or fails, forgets them.
 //
 // The PDF goes to the file set with SetOutputFile; when none is set it is

@@ -32,8 +32,11 @@
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "records/CheckUpPerson.h"
+#include "records/ConclusionDict.h"
 #include "records/Contract.h"
 #include "records/Dict.h"
+#include "records/ExaminationLabel.h"
+#include "records/JpegImage.h"
 #include "records/Photo.h"
 
 namespace {
@@ -139,6 +142,12 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
+  return out + "]";
+}
+
 // Warnings go to standard error as they arrive (and into the JSON answer).
 class TTerminalNotices : public INotices {
  public:
@@ -149,16 +158,14 @@ class TTerminalNotices : public INotices {
   std::vector<std::string> warnings;
 };
 
+// The photo frame of the re-check window, in pixels.
+constexpr int kPhotoFrameWidth = 120;
+constexpr int kPhotoFrameHeight = 160;
+
 std::string Codes(const TItem& item) {
   std::string out;
   for (const TBaseItem* m : item.Members()) out += (out.empty() ? "" : " ") + m->ItemCode;
   return out;
-}
-
-std::string TestLabel(int testID) {
-  if (testID == 0) return "初检";
-  if (testID == 1) return "复检";
-  return std::to_string(testID) + "次复检";
 }
 
 void NeedArgs(const Args& a, size_t n) {
@@ -247,24 +254,10 @@ int Contracts(const Args& a) {
   return 0;
 }
 
-// Conclusion codes and their names: the dictionary group "06".
-std::map<std::string, std::string> Conclusions() {
-  std::map<std::string, std::string> names;
-  TDict reader(*TSingleComm::Instance().Pool());
-  TDBObjectList entries;
-  reader.LoadList("ParentDictID = '06'", entries, -1);
-  for (int i = 0; i < entries.Count(); ++i) {
-    auto* d = entries.ItemAs<TDict>(i);
-    names.emplace(UpperCaseAscii(d->Value), d->DictName);  // codes match in any letter case
-  }
-  return names;
-}
-
 // The conclusion boxes of a visit's page, ticked ones only, in the page's order.
 std::vector<std::string> ConclusionFlags(const TCheckUpPerson& v) {
   std::vector<std::string> flags;
-  const bool any = v.OccupationalDisease || v.OccupationalJinJi || v.IsReCheck || v.IsOtherResult;
-  if (v.IsCheckFlag && !any) flags.push_back("目前未见异常");
+  if (TConclusionDict::NothingAbnormal(v).value_or(false)) flags.push_back("目前未见异常");
   if (v.OccupationalDisease) flags.push_back("疑似职业病");
   if (v.OccupationalJinJi) flags.push_back("职业禁忌证");
   if (v.IsReCheck) flags.push_back("复查");
@@ -282,19 +275,25 @@ std::vector<std::pair<std::string, std::string>> ConclusionTexts(const TCheckUpP
 
 int Show(const Args& a, TReCheckSession& session) {
   ExactArgs(a, 1);
-  const std::map<std::string, std::string> conclusions = Conclusions();
+  TConclusionDict conclusions(*TSingleComm::Instance().Pool());
+  conclusions.Load();
+  // A code without a dictionary entry is shown as it is.
   auto conclusionName = [&](const std::string& code) {
-    auto it = conclusions.find(UpperCaseAscii(code));
-    return it == conclusions.end() ? code : it->second;
+    const std::string name = conclusions.Name(code);
+    return name.empty() ? code : name;
   };
   session.Load(a.positional[0]);
   TFullCheckResult& engine = session.Engine();
   TCheckUpPerson& first = engine.FirstVisit();
-  TPhoto* photo = first.GetPhoto();
-  const std::string photoSize =
-      photo && !photo->IsEmpty()
-          ? std::to_string(photo->Image().Width()) + "x" + std::to_string(photo->Image().Height())
-          : "";
+  // The photo as the window shows it: decoded for its frame; one that cannot be
+  // decoded is told on standard error and the examinee shows without it.
+  TTerminalNotices notices;
+  TJpegImage shown;
+  std::string photoSize;
+  if (session.Photo(kPhotoFrameWidth, kPhotoFrameHeight, shown, notices)) {
+    const TJpegImage::Info info = TJpegImage::ReadInfo(first.GetPhoto()->Bytes());
+    photoSize = std::to_string(info.width) + "x" + std::to_string(info.height);
+  }
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(first.BarID) << ",\"Name\":" << Json(first.Name)
               << ",\"Sex\":" << Json(first.Sex)
@@ -303,7 +302,7 @@ int Show(const Args& a, TReCheckSession& session) {
               << ",\"NameOfUnits\":" << Json(first.NameOfUnits)
               << ",\"CareerName\":" << Json(first.CareerName)
               << ",\"HazardName\":" << Json(first.HazardName) << ",\"Photo\":" << Json(photoSize)
-              << ",\"Visits\":[";
+              << ",\"Warnings\":" << JsonList(notices.warnings) << ",\"Visits\":[";
   } else {
     std::cout << "姓名：" << first.Name << "\n性别：" << first.Sex << "\n出生年月："
               << FormatDate(first.Birthday) << "\n身份证号码：" << first.NoOfIDCard
@@ -317,8 +316,8 @@ int Show(const Args& a, TReCheckSession& session) {
     const int testID = std::atoi(engine.GroupKey(g).c_str());
     if (a.json) {
       std::cout << (g ? "," : "") << "{\"TestID\":" << testID
-                << ",\"Label\":" << Json(TestLabel(testID)) << ",\"BarID\":" << Json(visit->BarID)
-                << ",\"IsCheckFlag\":" << visit->IsCheckFlag
+                << ",\"Label\":" << Json(ExaminationLabel(testID))
+                << ",\"BarID\":" << Json(visit->BarID) << ",\"IsCheckFlag\":" << visit->IsCheckFlag
                 << ",\"IsReCheck\":" << visit->IsReCheck << ",\"Conclusions\":[";
       const std::vector<std::string> flags = ConclusionFlags(*visit);
       for (size_t i = 0; i < flags.size(); ++i) std::cout << (i ? "," : "") << Json(flags[i]);
@@ -327,7 +326,7 @@ int Show(const Args& a, TReCheckSession& session) {
         std::cout << "," << Json(caption) << ":" << Json(text);
       std::cout << ",\"Results\":[";
     } else {
-      std::cout << "\n== " << TestLabel(testID) << " " << visit->BarID
+      std::cout << "\n== " << ExaminationLabel(testID) << " " << visit->BarID
                 << (visit->IsCheckFlag ? " 已总检" : " 未总检")
                 << (visit->IsReCheck ? " 需复检" : "") << "\n";
       std::string flags;
@@ -362,20 +361,56 @@ int Show(const Args& a, TReCheckSession& session) {
   return 0;
 }
 
+std::string ReasonJson(const TProposalReason* reason) {
+  std::string out = "{\"Results\":[";
+  if (reason)
+    for (size_t i = 0; i < reason->Results.size(); ++i) {
+      const TReCheckOrigin& o = reason->Results[i];
+      out += std::string(i ? "," : "") + "{\"ItemCode\":" + Json(o.ResultCode) +
+             ",\"ItemName\":" + Json(o.ResultName) + ",\"TestID\":" + std::to_string(o.TestID) +
+             ",\"Visit\":" + Json(VisitLabel(o.TestID)) + ",\"Value\":" + Json(o.Value) +
+             ",\"Rule\":" +
+             (o.ByRule ? "{\"PRI\":" + std::to_string(o.RulePRI) +
+                             ",\"ProcessName\":" + Json(o.RuleProcess) + "}"
+                       : std::string("null")) +
+             "}";
+    }
+  out += "],\"Hazards\":[";
+  if (reason)
+    for (size_t i = 0; i < reason->Hazards.size(); ++i) {
+      const THazardOrigin& h = reason->Hazards[i];
+      std::string hazards, via;
+      for (size_t k = 0; k < h.Hazards.size(); ++k) hazards += (k ? "," : "") + Json(h.Hazards[k]);
+      for (size_t k = 0; k < h.Via.size(); ++k) via += (k ? "," : "") + Json(h.Via[k]);
+      out += std::string(i ? "," : "") + "{\"ItemCode\":" + Json(h.ItemCode) +
+             ",\"ItemName\":" + Json(h.ItemName) + ",\"Flag\":" + std::to_string(h.Flag) +
+             ",\"HazardNames\":[" + hazards + "],\"CareerName\":" + Json(h.Career) +
+             ",\"Via\":[" + via + "]}";
+    }
+  return out + "]}";
+}
+
 int Propose(const Args& a, TReCheckSession& session) {
   ExactArgs(a, 1);
   session.Load(a.positional[0]);
   TItem& proposed = session.Propose();
   if (a.json) {
     std::cout << "{\"ReCheckCodes\":" << Json(session.Engine().ReCheckCodes()) << ",\"Proposed\":[";
-    for (size_t i = 0; i < proposed.Members().size(); ++i)
-      std::cout << (i ? "," : "") << "{\"ItemCode\":" << Json(proposed.Members()[i]->ItemCode)
-                << ",\"ItemName\":" << Json(proposed.Members()[i]->ItemName) << "}";
+    for (size_t i = 0; i < proposed.Members().size(); ++i) {
+      const TBaseItem& m = *proposed.Members()[i];
+      std::cout << (i ? "," : "") << "{\"ItemCode\":" << Json(m.ItemCode)
+                << ",\"ItemName\":" << Json(m.ItemName)
+                << ",\"Reason\":" << ReasonJson(proposed.ReasonFor(m.ItemCode)) << "}";
+    }
     std::cout << "]}\n";
   } else {
     std::cout << "复检项目代码：" << session.Engine().ReCheckCodes() << "\n待复检的项目：\n";
-    for (const TBaseItem* m : proposed.Members())
+    for (const TBaseItem* m : proposed.Members()) {
       std::cout << "  " << m->ItemCode << " " << m->ItemName << "\n";
+      if (const TProposalReason* reason = proposed.ReasonFor(m->ItemCode))
+        for (const std::string& line : SplitList(reason->Details(), '\n'))
+          std::cout << "      " << line << "\n";
+    }
   }
   return 0;
 }
@@ -409,7 +444,7 @@ int Register(const Args& a, TReCheckSession& session) {
   try {
     barID = session.Register(contract, notices);
   } catch (const std::exception& e) {
-    throw Exception(std::string("复检登记失败。\n") + e.what());
+    throw Exception(std::string(TReCheckSession::kRegisterFailed) + "\n" + e.what());
   }
   if (a.json) {
     std::cout << "{\"BarID\":" << Json(barID)
@@ -430,9 +465,11 @@ int Print(const Args& a, TReCheckSession& session, host::THostWinMain& host) {
   if (out.empty()) throw UsageError{"print needs --out FILE.pdf"};
   session.Load(a.positional[0]);
   host.PrintService().SetOutputFile(out);
-  session.Print();
+  TTerminalNotices notices;
+  session.Print(notices);
   if (a.json)
-    std::cout << "{\"File\":" << Json(out) << "}\n";
+    std::cout << "{\"File\":" << Json(out) << ",\"Warnings\":" << JsonList(notices.warnings)
+              << "}\n";
   else
     std::cout << out << "\n";
   return 0;

@@ -87,6 +87,11 @@ std::string BuildNumber(INumberingRule& rule) {
   }
   target->SetMask(mask);
   target->SetFieldText(target->CalcText());
+  // A sequence that has outgrown its field would make a longer number that no
+  // longer matches the rule (and may equal another rule's number): refused.
+  if (seq != fields.end() && static_cast<int>(target->FieldText().size()) > target->FieldLength())
+    throw ENumberingError(Format("顺序号 %s 超出域长度 %d 位，编号规则 %d 的编号已用完",
+                                 target->FieldText(), target->FieldLength(), rule.RuleNo()));
 
   std::string number;
   for (const INumberField* field : fields) number += field->FieldText();

@@ -21,7 +21,8 @@ bool IsMaskField(const INumberField& seqField, const INumberField& field);
 
 // Computes the fields (in CalcOrder), sets the first sequence field's mask and next
 // value, and returns the fields' texts joined in Position order. Leaves RuleFields
-// sorted by Position.
+// sorted by Position. A sequence value longer than its field (the counter has run
+// out of digits) raises ENumberingError; nothing is then to be committed.
 std::string BuildNumber(INumberingRule& rule);
 
 // Stores the counter of every sequence field, in the list's current order.

@@ -1,9 +1,9 @@
 #include "plugin/DLLExports.h"
+#include "ui/main/FrmReCheck.h"
 
 namespace korva {
 
-// The windows this library offers. The re-check window registers here once it
-// exists; until then the registry starts empty.
-void RegisterModuleClasses() {}
+// The windows this library offers: the re-check window.
+void RegisterModuleClasses() { exports::RegisterMDIChild("TfrmReCheck", ClassRef<TfrmReCheck>()); }
 
 }  // namespace korva

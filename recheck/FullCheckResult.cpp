@@ -1,5 +1,7 @@
 #include "recheck/FullCheckResult.h"
 
+#include <algorithm>
+
 #include "catalogue/Charge.h"
 #include "catalogue/CheckResultManager.h"
 #include "catalogue/Item.h"
@@ -41,6 +43,20 @@ class TQuery : public TDBObject {
   }
 };
 
+// The hazard names of a visit ("噪声;苯;") as the list of an "in (...)". Each name
+// becomes a quoted literal of its own, so a name holding a quote stays a value and
+// cannot break the statement.
+std::string HazardListSql(const std::string& hazardNames) {
+  std::string names = hazardNames;
+  if (!names.empty() && names.back() == ';') names.pop_back();
+  std::vector<std::string> parts = SplitList(names, ';');
+  if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
+  std::string hazardList;
+  for (const std::string& name : parts)
+    hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  return hazardList;
+}
+
 }  // namespace
 
 void TNameValueList::Add(const std::string& name, const std::string& value) {
@@ -64,9 +80,14 @@ std::string TNameValueList::Value(const std::string& name) const {
 
 void RebuildSelection(TItem& selection, const std::string& codes) {
   selection.ClearMembers();
+  selection.Reasons.clear();
+  selection.ReleaseUnused();
   selection.Expanded = false;
   selection.ItemsString = codes;
   selection.Expand();
+  // The selection's own copies: what the user and the registration change in it
+  // must not reach the catalogue objects the next examinee's selection starts from.
+  selection.OwnMembers();
 }
 
 TFullCheckResult::TFullCheckResult()
@@ -192,33 +213,135 @@ TItem& TFullCheckResult::ProposeReCheckItems() {
       if (SameTextAscii(p, code)) return true;
     return false;
   };
+  TOrigins origins;  // proposed code -> a result behind it
+  TOrigins ownCodes;  // each re-check code -> its result, without a rule
   for (const std::string& code : SplitList(reCheckCodes_, ';')) {
+    TReCheckOrigin origin = ResultOrigin(code);
+    ownCodes.emplace_back(code, origin);
     ruleRecord_->SetWhere(TReCheckItemRecord::CodeMatchWhere(code));
     if (ruleRecord_->FindFirstByPriority() != 0) {
       proposal.push_back(code);
+      origins.emplace_back(code, origin);
       continue;
     }
-    for (const std::string& item : SplitList(ruleRecord_->CheckItemNames, ';'))
+    origin.ByRule = true;
+    origin.RulePRI = ruleRecord_->PRI;
+    origin.RuleProcess = ruleRecord_->ProcessName;
+    for (const std::string& item : SplitList(ruleRecord_->CheckItemNames, ';')) {
       if (!holds(item)) proposal.push_back(item);
+      origins.emplace_back(item, origin);
+    }
   }
   std::string text;
   for (const auto& p : proposal) text += p + ";";
   proposalText_ = proposal.empty() ? reCheckCodes_ : text;
   RebuildSelection(*proposedItems_, proposalText_);
+  ExplainProposal(proposal.empty() ? ownCodes : origins);
   return *proposedItems_;
+}
+
+TReCheckOrigin TFullCheckResult::ResultOrigin(const std::string& code) const {
+  TReCheckOrigin origin;
+  origin.ResultCode = code;
+  if (groups_.empty()) return origin;
+  const TCheckResultInput& last = GroupByKey(GroupKey(GroupCount() - 1));
+  origin.TestID = last.Person() ? last.Person()->TestID : 0;
+  const TDBObjectList& list = last.ResultList();
+  auto valueOf = [](const TCheckResults& r) {
+    return r.ItemName + " " + r.ResultValue + (r.Units.empty() ? "" : " " + r.Units);
+  };
+  for (int i = 0; i < list.Count(); ++i) {
+    const TCheckResults* r = last.Result(i);
+    if (!r || r->ItemCode != code || r->tijianjielun != "4") continue;
+    origin.ResultName = r->ItemName;
+    origin.TestID = r->TestID;
+    origin.Value = r->ResultValue;
+    // A combined item holds no value of its own: its members' findings that are
+    // not normal, up to the next combined item, say what was found.
+    if (origin.Value.empty() && r->ItemType == 1)
+      for (int j = i + 1; j < list.Count(); ++j) {
+        const TCheckResults* m = last.Result(j);
+        if (!m || m->ItemType != 0) break;
+        if (m->ResultFlag == 2 || m->ResultFlag == 3 || m->tijianjielun == "4")
+          origin.Value += (origin.Value.empty() ? "" : "，") + valueOf(*m);
+      }
+    break;
+  }
+  return origin;
+}
+
+void TFullCheckResult::ExplainProposal(const TOrigins& origins) {
+  TItem& proposed = *proposedItems_;
+  proposed.Reasons.clear();
+  if (proposed.MemberCount() == 0) return;
+  // The flags exactly as the registration will store them, and what is behind them.
+  const TNameValueList flags = GetHazardItemFlags(firstVisit_->HazardName, firstVisit_->CareerName);
+  const THazardSources sources = HazardSources(firstVisit_->HazardName, firstVisit_->CareerName);
+  auto hazard = [&](const TBaseItem& item) {
+    THazardOrigin h;
+    h.ItemCode = item.ItemCode;
+    h.ItemName = item.ItemName;
+    try {
+      h.Flag = std::stoi(flags.Value(item.ItemCode));
+    } catch (const std::exception&) {
+      h.Flag = 0;
+    }
+    h.Career = firstVisit_->CareerName;
+    const auto& behind = h.Flag == 2 ? sources.listed : sources.contained;
+    if (h.Flag != 0)
+      for (const auto& [code, hazardName, via] : behind) {
+        if (!SameTextAscii(code, item.ItemCode)) continue;
+        if (std::find(h.Hazards.begin(), h.Hazards.end(), hazardName) == h.Hazards.end())
+          h.Hazards.push_back(hazardName);
+        if (!via.empty() && std::find(h.Via.begin(), h.Via.end(), via) == h.Via.end())
+          h.Via.push_back(via);
+      }
+    return h;
+  };
+  for (TBaseItem* member : proposed.Members()) {
+    TProposalReason reason;
+    reason.ItemCode = member->ItemCode;
+    reason.ItemName = member->ItemName;
+    for (const auto& [code, origin] : origins)
+      if (SameTextAscii(Trim(code), member->ItemCode)) reason.Results.push_back(origin);
+    if (member->ItemType == 1) {
+      reason.Hazards.push_back(hazard(*member));
+    } else if (member->ItemType == 2) {
+      std::vector<TBaseItem*> combined;
+      member->CollectByType(combined, 1);
+      for (const TBaseItem* item : combined) reason.Hazards.push_back(hazard(*item));
+    }
+    proposed.Reasons.push_back(std::move(reason));
+  }
+}
+
+TFullCheckResult::THazardSources TFullCheckResult::HazardSources(const std::string& hazardNames,
+                                                                 const std::string& careerName) {
+  THazardSources sources;
+  const std::string career = QuotedSql(careerName);
+  const std::string hazardList = HazardListSql(hazardNames);
+  TQuery q;
+  q.OpenSQL("select ItemCode, HazardName from TJHazardCheckItem where HazardName in (" +
+            hazardList + ") and CareerName = " + career + " order by HazardName");
+  for (TDataSet* ds = q.GetDataSet(); !ds->Eof(); ds->Next())
+    sources.listed.push_back({ds->FieldByName("ItemCode").AsString(),
+                              ds->FieldByName("HazardName").AsString(), std::string()});
+  q.OpenSQL(
+      "select a.ItemCode as ItemCode, c.HazardName as HazardName, c.ItemName as ListedName "
+      "from TJItem a INNER JOIN TJItem b on b.ItemsString like '%' + a.ItemCode + '%' and "
+      "a.ItemType = 1 INNER JOIN TJHazardView c on c.HazardName in (" +
+      hazardList + ") and c.CareerName = " + career +
+      " and b.ItemCode = c.ItemCode order by c.HazardName");
+  for (TDataSet* ds = q.GetDataSet(); !ds->Eof(); ds->Next())
+    sources.contained.push_back({ds->FieldByName("ItemCode").AsString(),
+                                 ds->FieldByName("HazardName").AsString(),
+                                 ds->FieldByName("ListedName").AsString()});
+  return sources;
 }
 
 TNameValueList TFullCheckResult::GetHazardItemFlags(const std::string& hazardNames,
                                                     const std::string& careerName) {
-  // Each hazard name becomes a quoted literal of its own, so a name holding a quote
-  // stays a value and cannot break the statement.
-  std::string names = hazardNames;
-  if (!names.empty() && names.back() == ';') names.pop_back();
-  std::vector<std::string> parts = SplitList(names, ';');
-  if (names.empty() || names.back() == ';') parts.push_back("");  // an empty last name
-  std::string hazardList;
-  for (const std::string& name : parts)
-    hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
+  const std::string hazardList = HazardListSql(hazardNames);
   const std::string career = QuotedSql(careerName);
 
   TNameValueList flags;
@@ -254,31 +377,66 @@ int FlagValue(const std::string& code, const std::string& flag) {
 
 }  // namespace
 
+void TFullCheckResult::RefuseIfRegisteredMeanwhile(int lastTestID) {
+  // One statement, so both answers come from the same moment.
+  TQuery q;
+  q.OpenSQL(FormatSQL("select max(TestID) as LastTestID, sum(case when IsCheckFlag = 0 then 1 "
+                      "else 0 end) as OpenCount from TJPersonRecs where FirstBarID = '%s'",
+                      firstVisit_->BarID));
+  TDataSet* row = q.GetDataSet();
+  if (row->IsEmpty() || row->FieldByName("LastTestID").IsNull()) return;
+  if (row->FieldByName("OpenCount").AsInteger() > 0)
+    throw EBusinessException("已经进行过复检登记。");
+  // A re-check registered and concluded since the examinee was loaded: the proposal
+  // was made from an older visit.
+  if (row->FieldByName("LastTestID").AsInteger() > lastTestID)
+    throw EBusinessException("该体检人员已有新的复检记录，请重新查询后再登记。");
+}
+
+std::string TFullCheckResult::CopyPhotoInTransaction(IDBOperator& op, const std::string& barID) {
+  // Under a savepoint: a photo that cannot be written goes back alone and the
+  // registration stands; a crash leaves the visit with its photo or neither.
+  op.ExecSQL("SAVE TRANSACTION KorvaPhotoCopy");
+  try {
+    TGetVideo video(SharedPool());
+    video.LoadForBarID(barID);
+    TPhoto* photo = firstVisit_->GetPhoto();
+    video.PhotoOperator = photo ? photo->Operator : std::string();
+    TJpegImage empty;
+    video.Image = &empty;
+    video.SourcePhoto = photo;  // its bytes as stored, decodable or not
+    video.SavePhoto(false);
+    return {};
+  } catch (const std::exception& e) {
+    const std::string reason = e.what();
+    op.ExecSQL("ROLLBACK TRANSACTION KorvaPhotoCopy");
+    return reason;
+  }
+}
+
 std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, INotices& notices) {
   if (groups_.empty()) throw Exception("没有初检登记无法复检。");
+  IWinMain* host = TSingleComm::Instance().WinMain();
+  INumberingRule* rule = host ? host->GetNumberingRule(kBarCodeRule) : nullptr;
+  if (!rule) throw ENumberingError(Format("规则编号 %d 无效", kBarCodeRule));
+
+  // Everything that can be checked comes before a bar-code number is drawn, so a
+  // refused registration uses none up.
   // 1. The new visit, a copy of the first one.
   auto visit = std::make_unique<TCheckUpPerson>(SharedPool());
   visit->Assign(*firstVisit_);
 
-  // 2. Its bar code; the counters are stored now, so a later failure leaves a gap
-  // in the sequence rather than a number used twice.
-  IWinMain* host = TSingleComm::Instance().WinMain();
-  INumberingRule* rule = host ? host->GetNumberingRule(kBarCodeRule) : nullptr;
-  if (!rule) throw ENumberingError(Format("规则编号 %d 无效", kBarCodeRule));
-  visit->BarID = BuildNumber(*rule);
-  CommitNumber(*rule);
-  const std::string barID = visit->BarID;
-
   // 3 to 7.
+  const int lastTestID = LastVisit().TestID;
   visit->FirstBarID = firstVisit_->BarID;
-  visit->TestID = LastVisit().TestID + 1;
+  visit->TestID = lastTestID + 1;
   visit->RegDate = Today();
   visit->ContractCode = contractCode;
   IUser* user = host->GetCurrentUser();
   visit->RegisterMan = user ? user->UserName() : std::string();
 
-  // 8. Exclusions, then the chosen codes.
-  ApplyExclusions(*proposedItems_);
+  // 8. Exclusions, each told to the user, then the chosen codes.
+  ApplyExclusions(*proposedItems_, notices);
   visit->SelItemCodes = proposedItems_->MemberCodes();
 
   // 9, 10. Result rows, combined items flagged from the hazards.
@@ -288,24 +446,47 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
   manager.BuildResults();
   for (TBaseDBObject* object : manager.Results) {
     auto* row = static_cast<TCheckResults*>(object);
-    row->BarID = barID;
     row->TestID = visit->TestID;
     if (row->ItemType == 1)
       row->ItemMustCheck = FlagValue(row->ItemCode, flags.Value(row->ItemCode));
   }
-  visit->SetResults(manager.Results);
-  visit->ResultHolder().SetNotices(&notices);
 
   // 11. Charge rows per charge type; items without one are named in a warning.
   TDBObjectList charges;
-  MakeReCheckCharges(*proposedItems_, barID, visit->TestID, notices, charges);
+  MakeReCheckCharges(*proposedItems_, std::string(), visit->TestID, notices, charges);
+
+  // Another workstation may have registered this examinee since it was loaded.
+  RefuseIfRegisteredMeanwhile(lastTestID);
+  // Every row must be one the database can be given.
+  try {
+    visit->InsertStatement();
+    for (TBaseDBObject* object : manager.Results)
+      static_cast<TCheckResults*>(object)->InsertStatement();
+    for (TBaseDBObject* object : charges) static_cast<TCharge*>(object)->InsertStatement();
+  } catch (...) {
+    RethrowWithPrefix("复检登记的数据无法保存：");
+  }
+
+  // 2. The bar code; the counters are stored now, so a later failure leaves a gap
+  // in the sequence rather than a number used twice.
+  visit->BarID = BuildNumber(*rule);
+  CommitNumber(*rule);
+  const std::string barID = visit->BarID;
+  for (TBaseDBObject* object : manager.Results) static_cast<TCheckResults*>(object)->BarID = barID;
+  for (TBaseDBObject* object : charges) static_cast<TCharge*>(object)->BarID = barID;
+  visit->SetResults(manager.Results);
+  visit->ResultHolder().SetNotices(&notices);
   visit->SetCharges(charges);
 
-  // 12. The visit row, its result rows and its charge rows in one transaction of
-  // the thread's connection.
+  // 12, 14. The visit row, its result rows, its charge rows and its photo in one
+  // transaction of the thread's connection.
   IDBOperator& op = visit->Operator();
+  std::string photoFailure;
   op.BeginTrans();
   try {
+    // Asked again under the write lock: of two workstations registering the same
+    // examinee, the second finds the first's visit here.
+    RefuseIfRegisteredMeanwhile(lastTestID);
     // A counter behind the stored visits (imported data, a reset) must not turn the
     // insert of the new visit into an update of someone else's.
     if (visit->Exists(barID) == 0)
@@ -314,16 +495,27 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     visit->SaveAll();
     for (TBaseDBObject* charge : visit->ChargeHolder().Charges)
       static_cast<TCharge*>(charge)->Insert(false);
+    photoFailure = CopyPhotoInTransaction(op, barID);
     op.CommitTrans();
   } catch (...) {
     try {
       if (op.GetInTransaction()) op.RollbackTrans();
     } catch (...) {  // the save's failure is what the caller must hear of
     }
+    // Where two transactions may both read before either writes (SQL Server), the
+    // unique index of re-check visits stops the second one: tell it in words.
+    bool registeredMeanwhile = false;
+    try {
+      registeredMeanwhile = HasOpenReCheck();
+    } catch (...) {  // the save's failure stands
+    }
+    if (registeredMeanwhile) throw EBusinessException("已经进行过复检登记。");
     throw;
   }
   // The caller's notices do not outlive this call; the kept record must not point at them.
   visit->ResultHolder().SetNotices(nullptr);
+  if (!photoFailure.empty())
+    notices.Warning("复检登记已保存（条码号 " + barID + "），但复制照片失败：" + photoFailure);
 
   // 13. The new visit's group; the engine keeps the record as long as the group.
   TCheckUpPerson& kept = *visit;
@@ -336,19 +528,6 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     added.LoadResults(barID, appraiseCodes_);
   } catch (const std::exception& e) {
     notices.Warning("复检登记已保存（条码号 " + barID + "），但读取新检查结果失败：" + e.what());
-  }
-
-  // 14. The first visit's photo carried over (also when it is empty).
-  try {
-    TGetVideo video(SharedPool());
-    video.LoadForBarID(barID);
-    TPhoto* photo = firstVisit_->GetPhoto();
-    video.PhotoOperator = photo ? photo->Operator : std::string();
-    TJpegImage empty;
-    video.Image = photo ? &photo->Image() : &empty;
-    video.SavePhoto();
-  } catch (const std::exception& e) {
-    notices.Warning("复检登记已保存（条码号 " + barID + "），但复制照片失败：" + e.what());
   }
   return barID;
 }

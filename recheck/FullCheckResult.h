@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/ProposalReason.h"
 #include "common/Notices.h"
 #include "persist/DBObjectList.h"
 
 namespace korva {
 
+class IDBOperator;
 class TCheckResultInput;
 class TCheckUpPerson;
 class TItem;
@@ -66,7 +68,10 @@ class TFullCheckResult {
   // ItemCode of every appraisal item, joined with ",".
   std::string LoadAppraiseCodes();
 
-  // Rebuilds ProposedItems from ReCheckCodes and the re-check rules.
+  // Rebuilds ProposedItems from ReCheckCodes and the re-check rules, with the
+  // reason for each member in its Reasons: the results concluded for re-check
+  // behind it (with the rule that replaced each), and the hazard flags of its
+  // combined items as the registration will store them.
   TItem& ProposeReCheckItems();
   // The code text the last proposal was built from (before expansion merged codes
   // listed twice).
@@ -79,12 +84,18 @@ class TFullCheckResult {
   // Creates the examinee's next visit: a new bar code from numbering rule 15 (its
   // counter stored first, outside the transaction), the visit row copied from the
   // first visit, one result row per examinable item of ProposedItems after
-  // exclusions, and one charge row per charge type, all in one transaction; then
-  // the new visit's group and the photo carried over. Returns the new bar code.
-  // Failures up to the commit raise (nothing of the visit stays; the counter stays
-  // advanced). What fails after the commit is reported through `notices`, naming
-  // the new bar code, and the registration stands. Items without a charge type are
-  // named in a warning too.
+  // exclusions, one charge row per charge type and the first visit's photo (its
+  // bytes as stored), all in one transaction; then the new visit's group. Returns
+  // the new bar code.
+  //
+  // Refusals come before a number is drawn where they can: an open re-check
+  // registered meanwhile ("已经进行过复检登记。", asked again inside the transaction,
+  // so of several workstations registering one examinee at once exactly one
+  // succeeds), and a value no statement can hold. Failures up to the commit raise
+  // and leave nothing of the visit (a number drawn stays used). The photo is written
+  // under a savepoint: if it fails, it alone goes back and a warning naming the new
+  // bar code says so. So does a failure after the commit. Items removed by
+  // exclusions and items without a charge type are told through `notices` too.
   std::string RegisterReCheck(const std::string& contractCode, INotices& notices);
 
   TCheckUpPerson& FirstVisit() const { return *firstVisit_; }
@@ -96,6 +107,17 @@ class TFullCheckResult {
   const std::string& AppraiseCodes() const { return appraiseCodes_; }
 
  protected:
+  // The hazard list entries behind the flags of GetHazardItemFlags: for a 2 the
+  // hazards whose check items list the item, for a 1 the hazards and the names of
+  // the listed items that contain it.
+  struct THazardSource {
+    std::string code, hazard, via;
+  };
+  struct THazardSources {
+    std::vector<THazardSource> listed, contained;
+  };
+  THazardSources HazardSources(const std::string& hazardNames, const std::string& careerName);
+
   // Adds a group for `visit` (borrowed) under its TestID, built with AppraiseCodes.
   TCheckResultInput& AddGroup(TCheckUpPerson& visit);
   // The re-check codes of the last group, and ReCheckItems rebuilt from them.
@@ -103,8 +125,20 @@ class TFullCheckResult {
   // The records kept for groups added by registrations.
   std::vector<std::unique_ptr<TCheckUpPerson>>& RegisteredVisits() { return registered_; }
   void AddGroupEntry(std::string key, std::unique_ptr<TCheckResultInput> group);
+  // Raises "已经进行过复检登记。" when an open re-check of the first visit exists, and
+  // a refusal too when a visit later than `lastTestID` was registered meanwhile.
+  void RefuseIfRegisteredMeanwhile(int lastTestID);
+  // Writes the first visit's photo as the photo of `barID` under a savepoint of the
+  // open transaction; empty when done, otherwise why not (the savepoint rolled back).
+  std::string CopyPhotoInTransaction(IDBOperator& op, const std::string& barID);
 
  private:
+  using TOrigins = std::vector<std::pair<std::string, TReCheckOrigin>>;
+  // The result of the latest group concluded for re-check with that item code.
+  TReCheckOrigin ResultOrigin(const std::string& code) const;
+  // Fills ProposedItems' Reasons, one per member.
+  void ExplainProposal(const TOrigins& origins);
+
   std::unique_ptr<TCheckUpPerson> firstVisit_;
   std::unique_ptr<TDBObjectList> reCheckVisits_;
   std::vector<std::pair<std::string, std::unique_ptr<TCheckResultInput>>> groups_;

@@ -33,19 +33,24 @@ void TGetVideo::LoadPhoto(const std::string& barID) {
   Image = !found || photoRecord_->IsEmpty() ? nullptr : &photoRecord_->Image();
 }
 
-void TGetVideo::SavePhoto() {
-  // Image may be the photo record's own; keep it before the row is read again.
-  const bool haveImage = Image != nullptr;
+void TGetVideo::SavePhoto() { SavePhoto(true); }
+
+void TGetVideo::SavePhoto(bool useTransaction) {
+  // The picture may be the photo record's own; keep it before the row is read again.
+  const bool haveBytes = SourcePhoto != nullptr;
+  const bool haveImage = !haveBytes && Image != nullptr;
+  TBytes bytes = haveBytes ? SourcePhoto->Bytes() : TBytes();
   TJpegImage image = haveImage ? *Image : TJpegImage();
   const bool exists = photoRecord_->FindByBarID(BarID) == 0;
+  if (haveBytes) photoRecord_->SetBytes(std::move(bytes));
   if (haveImage) photoRecord_->SetImage(image);
   photoRecord_->BarID = BarID;
   photoRecord_->Operator = PhotoOperator;
   photoRecord_->DateOfOperation = Now();
   if (exists)
-    photoRecord_->Update(true);
+    photoRecord_->Update(useTransaction);
   else
-    photoRecord_->Insert(true);
+    photoRecord_->Insert(useTransaction);
 }
 
 }  // namespace korva

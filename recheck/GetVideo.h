@@ -1,6 +1,7 @@
 // Reads and writes the photo of one visit, with the visit's latest blood sample.
 // Owns its sample lookup, the visit record (on TJPersonRecs) and the photo row;
-// Image is borrowed (null: nothing to write). All objects use the given pool.
+// Image and SourcePhoto are borrowed (both null: nothing to write). All objects use
+// the given pool.
 #pragma once
 
 #include <memory>
@@ -25,15 +26,21 @@ class TGetVideo : public TDBObject {
   void LoadForBarID(const std::string& barID);
   // Reads the photo of `barID`; Image becomes null when it is empty.
   void LoadPhoto(const std::string& barID);
-  // Writes Image (when set) with PhotoOperator and the current time as the photo
-  // of BarID: an update when the row exists, an insert otherwise, each in its own
-  // transaction.
+  // Writes the picture (SourcePhoto's bytes unchanged when set, else Image when
+  // set) with PhotoOperator and the current time as the photo of BarID: an update
+  // when the row exists, an insert otherwise, each in its own transaction.
   void SavePhoto();
+  // The same; without `useTransaction` the write joins the transaction the caller
+  // has open on the thread's connection.
+  void SavePhoto(bool useTransaction);
 
   std::string BarID;
   std::string SampleID;
   std::string PhotoOperator;
   const TJpegImage* Image = nullptr;
+  // A photo whose stored bytes are copied as they are (no decoding, so a picture
+  // that cannot be decoded is carried over all the same); used instead of Image.
+  const TPhoto* SourcePhoto = nullptr;
   int TestID = 0;
 
   TAutoSampleNum& AutoSampleNum() const { return *autoSampleNum_; }

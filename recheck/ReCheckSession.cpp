@@ -2,7 +2,6 @@
 
 #include "catalogue/BaseItem.h"
 #include "catalogue/Item.h"
-#include "catalogue/ItemSelection.h"
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "persist/DBObject.h"
@@ -10,6 +9,8 @@
 #include "recheck/PersonSearch.h"
 #include "recheck/QueryConditions.h"
 #include "records/CheckUpPerson.h"
+#include "records/JpegImage.h"
+#include "records/Photo.h"
 
 namespace korva {
 namespace {
@@ -27,8 +28,8 @@ IWinMain& Host() {
 TReCheckSession::TReCheckSession() : engine_(std::make_unique<TFullCheckResult>()) {}
 
 TReCheckSession::~TReCheckSession() {
-  engine_.reset();  // the selection goes before the items it may hold
-  pickerItems_.reset();
+  picker_.reset();  // it borrows the engine's proposal
+  engine_.reset();
 }
 
 void TReCheckSession::Search(const std::string& condition, TDBObjectList& found) {
@@ -59,42 +60,56 @@ bool TReCheckSession::ContractExists(const std::string& code) {
 
 TItem& TReCheckSession::Propose() { return engine_->ProposeReCheckItems(); }
 
-TBaseItem* TReCheckSession::PickerItem(const std::string& code) {
-  if (!pickerItems_) {
-    pickerItems_ = std::make_unique<TDBObjectList>();
-    TBaseItem reader(SharedPool());
-    reader.LoadList("1=1", *pickerItems_, -1);
-  }
-  for (TBaseDBObject* object : *pickerItems_) {
-    auto* item = static_cast<TBaseItem*>(object);
-    if (item->ItemCode == code) return item;
-  }
-  return nullptr;
+TItemPicker& TReCheckSession::Picker() {
+  if (!picker_) picker_ = std::make_unique<TItemPicker>(engine_->ProposedItems());
+  return *picker_;
 }
 
-TReCheckSession::TPick TReCheckSession::Tick(const std::string& code) {
-  TBaseItem* item = PickerItem(code);
-  if (!item) return TPick::kUnknown;
-  TItem& selection = engine_->ProposedItems();
-  if (item->ItemType == 2) {
-    SetAddItemFlag(*item, 2);
-    return AddToSelection(selection, *item) == 0 ? TPick::kAdded : TPick::kAlreadyChosen;
-  }
-  if (AddToSelection(selection, *item) != 0) return TPick::kAlreadyChosen;
-  SetAddItemFlag(*item, 2);
-  return TPick::kAdded;
-}
+TReCheckSession::TPick TReCheckSession::Tick(const std::string& code) { return Picker().Tick(code); }
 
 TReCheckSession::TPick TReCheckSession::Untick(const std::string& code) {
-  TItem& selection = engine_->ProposedItems();
-  TBaseItem* found = nullptr;
-  if (!FindInTree(selection, code, found) || !found) return TPick::kNotChosen;
-  if (found->IsAddItem == 0) return TPick::kProposedKept;
-  return RemoveMemberByCode(selection, *found) == 0 ? TPick::kRemoved : TPick::kNotChosen;
+  return Picker().Untick(code);
 }
 
 std::string TReCheckSession::Register(const std::string& contractCode, INotices& notices) {
   return engine_->RegisterReCheck(contractCode, notices);
+}
+
+std::string TReCheckSession::PrintRefusal() const {
+  return engine_->GroupCount() == 0 ? "请先查询要打印的体检人员。" : std::string();
+}
+
+namespace {
+
+std::string PhotoNotice(const std::string& reason) { return "照片无法显示：" + reason; }
+
+}  // namespace
+
+bool TReCheckSession::Photo(int boxWidth, int boxHeight, TJpegImage& image, INotices& notices) {
+  image.Clear();
+  if (engine_->GroupCount() == 0) return false;
+  TPhoto* photo = engine_->FirstVisit().GetPhoto();
+  if (!photo || photo->IsEmpty()) return false;
+  try {
+    return photo->DecodeFor(boxWidth, boxHeight, image);
+  } catch (const std::exception& e) {
+    notices.Warning(PhotoNotice(e.what()));
+    return false;
+  }
+}
+
+void TReCheckSession::Print(INotices& notices) {
+  TPhoto* photo = engine_->LastVisit().GetPhoto();
+  if (photo && !photo->IsEmpty()) {
+    // Tried at a small size: whether it decodes is all that matters here.
+    TJpegImage probe;
+    try {
+      photo->DecodeFor(64, 64, probe);
+    } catch (const std::exception& e) {
+      notices.Warning("登记表将不带照片打印。" + PhotoNotice(e.what()));
+    }
+  }
+  Print();
 }
 
 void TReCheckSession::Print() {

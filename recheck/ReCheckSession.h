@@ -4,9 +4,8 @@
 // proposal, the item picker's rules for adding and removing items, the
 // registration, and printing the registration form.
 //
-// Owns the engine and the picker's own item objects (which a selection may hold as
-// members, so they live as long as the session). Uses the plug-in context's pool
-// and host interface.
+// Owns the engine and the item picker on its proposal. Uses the plug-in context's
+// pool and host interface.
 #pragma once
 
 #include <memory>
@@ -15,10 +14,12 @@
 #include "common/Notices.h"
 #include "persist/DBObjectList.h"
 #include "recheck/FullCheckResult.h"
+#include "recheck/ItemPicker.h"
 
 namespace korva {
 
 class IPrintService;
+class TJpegImage;
 class TBaseItem;
 class TItem;
 
@@ -26,6 +27,8 @@ class TReCheckSession {
  public:
   static constexpr const char* kBaseFilter = "IsReCheck = 1 and FirstBarID = '' ";
   static constexpr const char* kFormTemplate = "职业卫生体检复检登记表.pdc";
+  // Put in front of the cause when a registration fails.
+  static constexpr const char* kRegisterFailed = "复检登记失败。";
 
   TReCheckSession();
   ~TReCheckSession();
@@ -54,22 +57,34 @@ class TReCheckSession {
   // The proposal the registration dialog shows and edits.
   TItem& Propose();
 
-  enum class TPick { kAdded, kAlreadyChosen, kRemoved, kProposedKept, kNotChosen, kUnknown };
-  // Ticking an item of the catalogue (by code) in the picker.
+  using TPick = TItemPicker::TPick;
+  // Ticking an item of the catalogue (by code) in the picker, on the proposal.
   TPick Tick(const std::string& code);
   // Unticking it: items the system proposed stay.
   TPick Untick(const std::string& code);
 
   // Registers the re-check with the current proposal; returns the new bar code.
   std::string Register(const std::string& contractCode, INotices& notices);
+  // "请先查询要打印的体检人员。" when no examinee is loaded (there is no visit to
+  // print), empty when Print may go ahead.
+  std::string PrintRefusal() const;
+  // The examinee's photo (the first visit's) decoded for a box of boxWidth x
+  // boxHeight pixels, as the window shows it. False, with `image` empty, when there
+  // is none or it cannot be decoded; the latter is told through `notices`, and the
+  // examinee's data and results show all the same.
+  bool Photo(int boxWidth, int boxHeight, TJpegImage& image, INotices& notices);
+
   // Prints the registration form of the last visit through the host's print service.
   void Print();
+  // The same; a photo that cannot be decoded is told through `notices`, and the form
+  // is printed without it.
+  void Print(INotices& notices);
 
  private:
-  TBaseItem* PickerItem(const std::string& code);
+  TItemPicker& Picker();
 
   std::unique_ptr<TFullCheckResult> engine_;
-  std::unique_ptr<TDBObjectList> pickerItems_;  // the picker's own catalogue rows
+  std::unique_ptr<TItemPicker> picker_;  // on the engine's proposal, made on first use
 };
 
 }  // namespace korva

@@ -131,11 +131,11 @@ void TCheckResultInput::BuildResultList(const std::string& condition, const std:
     for (auto& m : members) resultList_.Add(m.release());
   }
 
-  if (!groups.empty()) {
-    resultList_.Add(nullptr);
-    for (auto& single : singles)
-      if (single) resultList_.Add(single.release());
-  }
+  // The separator only parts grouped rows from the rest. A visit without any combined
+  // item still lists its single items, so its page is not empty.
+  if (!groups.empty()) resultList_.Add(nullptr);
+  for (auto& single : singles)
+    if (single) resultList_.Add(single.release());
 }
 
 }  // namespace korva

@@ -1,7 +1,8 @@
 // One examination's page of results: the visit record and its result rows arranged
 // for display as a two-level list, each combined item followed by its single items,
 // then one empty entry (a null) and the single items that belong to no combined
-// item.
+// item. A visit without any combined item lists its single items alone (no
+// separator).
 //
 // Person is either owned (made here on TJPersonBaseView) or borrowed through
 // SetPerson (the caller keeps it). ResultList owns its results.

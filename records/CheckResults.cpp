@@ -151,7 +151,15 @@ TDBObjectList& TCheckResults::Descs() {
 
 int TCheckResults::Insert(bool) {
   try {
-    Operator().ExecSQL(FormatSQL(
+    Operator().ExecSQL(InsertStatement());
+  } catch (...) {
+    RethrowWithPrefix("保存检查项目结果时出现错误!");
+  }
+  return 0;
+}
+
+std::string TCheckResults::InsertStatement() {
+  return FormatSQL(
         "Insert Into %s (BarID, ChkDoc, ChkDt, ChkFlag, ItemCode, Memo, ResultValue,  "
         "TestID,ResultFlag,ChkSec,IsInstrument,SampleFlag,IsAddItem, Rm, Rebate,  chuliyijian, "
         "tijianjielun, Propose, HazardNames, ItemMustCheck, IsAppraise, Units) Values('%s', "
@@ -159,11 +167,7 @@ int TCheckResults::Insert(bool) {
         "'%s', '%s', '%s', %d, '%s', '%s' )",
         GetTableName(), BarID, ChkDoc, FormatDate(ChkDt), ChkFlag, ItemCode, Memo, ResultValue,
         TestID, ResultFlag, ChkSec, IsInstrument, SampleFlag, IsAddItem, Rm, Rebate, chuliyijian,
-        tijianjielun, Propose, HazardNames, ItemMustCheck, IsAppraise, Units));
-  } catch (...) {
-    RethrowWithPrefix("保存检查项目结果时出现错误!");
-  }
-  return 0;
+        tijianjielun, Propose, HazardNames, ItemMustCheck, IsAppraise, Units);
 }
 
 int TCheckResults::Update(bool) {

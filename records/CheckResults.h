@@ -32,6 +32,8 @@ class TCheckResults : public TDBObject {
   // The first row of the where clause, joined; no examination-step filter.
   int Find() override;
   int Insert(bool useTransaction) override;
+  // The statement Insert runs; raises for a value no statement can hold (a NUL).
+  std::string InsertStatement();
   // -1 at the end or on an empty data set; otherwise reads the row (which must come
   // from one of the joined reads), reloads the descriptions and returns 0.
   int LoadFromDataSet(TDataSet* dataSet) override;

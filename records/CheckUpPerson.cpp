@@ -352,9 +352,13 @@ int TCheckUpPerson::LoadList(const std::string& condition, TDBObjectList& list, 
   return 0;
 }
 
+std::string TCheckUpPerson::InsertStatement() {
+  return Statement(*this, kInsertSQL, InsertOrder(), GetTableName());
+}
+
 int TCheckUpPerson::Insert(bool) {
   try {
-    Operator().ExecSQL(Statement(*this, kInsertSQL, InsertOrder(), GetTableName()));
+    Operator().ExecSQL(InsertStatement());
   } catch (...) {
     RethrowWithPrefix("保存体检人员信息时出现错误!");
   }

@@ -52,6 +52,9 @@ class TCheckUpPerson : public TDBObject {
   // The row of BarID: 0 loaded, -1 none (the record keeps its values).
   int Find() override;
   int Insert(bool useTransaction) override;
+  // The statement Insert runs. Raises as Insert would for a value no statement can
+  // hold (a NUL character), so a caller can check a record before using anything up.
+  std::string InsertStatement();
   // -1 (record unchanged) at the end or on an empty data set; otherwise reads every
   // column of the current row and returns 0. A failure is kept as the last error.
   int LoadFromDataSet(TDataSet* dataSet) override;

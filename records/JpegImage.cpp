@@ -3,6 +3,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +142,47 @@ void TJpegImage::Clear() {
   encoded_.clear();
 }
 
-void TJpegImage::LoadFromBytes(std::span<const unsigned char> data) {
+namespace {
+
+// The libjpeg scale n/8 for showing a w x h picture in a box: the smallest n whose
+// picture still covers the part of the box the picture fills.
+int ScaleEighths(long long w, long long h, int boxWidth, int boxHeight) {
+  if (boxWidth <= 0 || boxHeight <= 0 || w <= 0 || h <= 0) return 8;
+  // The picture fills the box along the side that limits it: n/8 >= box/side there.
+  const double shown = std::min(static_cast<double>(boxWidth) / static_cast<double>(w),
+                                static_cast<double>(boxHeight) / static_cast<double>(h));
+  for (int n = 1; n < 8; ++n)
+    if (n >= shown * 8) return n;
+  return 8;
+}
+
+void CheckPixels(long long w, long long h) {
+  if (w <= 0 || h <= 0 || w * h > TJpegImage::kMaxPixels)
+    throw Exception("JPEG 图像过大：" + std::to_string(w) + "x" + std::to_string(h));
+}
+
+}  // namespace
+
+TJpegImage::Info TJpegImage::ReadInfo(std::span<const unsigned char> data) {
+  if (data.empty()) throw Exception("JPEG 数据为空");
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  ErrorManager err;
+  InstallErrorManager(err);
+  cinfo.err = &err.pub;
+  struct Destroy {
+    jpeg_decompress_struct* c;
+    ~Destroy() { jpeg_destroy_decompress(c); }
+  } destroy{&cinfo};
+  DecodeJob job{&cinfo, data.data(), static_cast<unsigned long>(data.size()), nullptr, 0};
+  if (!Guarded(err, StartDecode, &job)) Fail("JPEG 解码失败：", err);
+  CheckPixels(cinfo.image_width, cinfo.image_height);
+  return Info{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
+}
+
+void TJpegImage::LoadFromBytes(std::span<const unsigned char> data) { LoadFromBytes(data, 0, 0); }
+
+void TJpegImage::LoadFromBytes(std::span<const unsigned char> data, int boxWidth, int boxHeight) {
   Clear();
   if (data.empty()) return;
 
@@ -157,6 +198,10 @@ void TJpegImage::LoadFromBytes(std::span<const unsigned char> data) {
 
   DecodeJob job{&cinfo, data.data(), static_cast<unsigned long>(data.size()), nullptr, 0};
   if (!Guarded(err, StartDecode, &job)) Fail("JPEG 解码失败：", err);
+  CheckPixels(cinfo.image_width, cinfo.image_height);
+  const int eighths = ScaleEighths(cinfo.image_width, cinfo.image_height, boxWidth, boxHeight);
+  cinfo.scale_num = static_cast<unsigned>(eighths);
+  cinfo.scale_denom = 8;
 
   // Photos are YCbCr or grey, which libjpeg turns into RGB; CMYK (as some scanners
   // write it) comes out as CMYK and is converted below.
@@ -164,8 +209,7 @@ void TJpegImage::LoadFromBytes(std::span<const unsigned char> data) {
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   if (!Guarded(err, CalcDimensions, &job)) Fail("JPEG 解码失败：", err);
   const long long w = cinfo.output_width, h = cinfo.output_height;
-  if (w <= 0 || h <= 0 || w * h > kMaxPixels)
-    throw Exception("JPEG 图像过大：" + std::to_string(w) + "x" + std::to_string(h));
+  CheckPixels(w, h);
 
   const int components = cmyk ? 4 : 3;
   std::vector<unsigned char> raw(static_cast<size_t>(w * h * components));
@@ -195,7 +239,7 @@ void TJpegImage::LoadFromBytes(std::span<const unsigned char> data) {
   width_ = static_cast<int>(w);
   height_ = static_cast<int>(h);
   pixels_ = std::move(raw);
-  encoded_.assign(data.begin(), data.end());
+  if (eighths == 8) encoded_.assign(data.begin(), data.end());
 }
 
 void TJpegImage::LoadFromStream(std::istream& stream) {

@@ -22,9 +22,19 @@ namespace korva {
 class TJpegImage {
  public:
   static constexpr int kDefaultQuality = 90;
-  // Larger images are refused when decoding, so a forged header cannot make us
-  // allocate gigabytes.
-  static constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+  // Images with more pixels are refused from their header, before any decoding, so
+  // a forged header of a few bytes cannot make us allocate hundreds of megabytes.
+  // (A photo of an examinee is well below: 4000 x 4000 is 16 M.)
+  static constexpr long long kMaxPixels = 16LL * 1024 * 1024;
+
+  // What a JPEG stream's header says, read without decoding the picture.
+  struct Info {
+    int width = 0;
+    int height = 0;
+  };
+  // The size of the picture in `data`. Raises Exception when the data is empty, not
+  // a JPEG stream or larger than kMaxPixels.
+  static Info ReadInfo(std::span<const unsigned char> data);
 
   TJpegImage() = default;
   // An image of width x height from `rgb` (width * height * 3 bytes). Raises
@@ -46,8 +56,15 @@ class TJpegImage {
   void Clear();
 
   // Decodes `data`; an empty span gives an empty image. On failure the image is
-  // empty and Exception is raised.
+  // empty and Exception is raised; a picture of more than kMaxPixels is refused
+  // before decoding.
   void LoadFromBytes(std::span<const unsigned char> data);
+  // Decodes `data` for showing it in a box of boxWidth x boxHeight pixels (keeping
+  // its proportions): at the smallest of libjpeg's scales n/8 whose picture still
+  // covers the part of the box it fills, never above full size, so the caller only
+  // scales down what it gets. A box side of 0 or less decodes at full size. A
+  // picture decoded smaller than full size does not keep `data` (it encodes afresh).
+  void LoadFromBytes(std::span<const unsigned char> data, int boxWidth, int boxHeight);
   // Decodes everything from the stream's current position to its end.
   void LoadFromStream(std::istream& stream);
 

@@ -25,7 +25,55 @@ void TPhoto::InitObject() {
 
 void TPhoto::CloseDataSet() {
   TDBObject::CloseDataSet();
+  Forget();
+}
+
+void TPhoto::Forget() {
+  bytes_.clear();
   image_.Clear();
+  imageError_.clear();
+  decoded_ = true;
+}
+
+void TPhoto::SetBytes(TBytes bytes) {
+  Forget();
+  bytes_ = std::move(bytes);
+  decoded_ = bytes_.empty();
+}
+
+void TPhoto::SetImage(const TJpegImage& image) {
+  Forget();
+  bytes_ = image.SaveToBytes();
+  image_ = image;
+}
+
+const TJpegImage& TPhoto::Image() const {
+  if (!decoded_) {
+    decoded_ = true;
+    try {
+      image_.LoadFromBytes(bytes_);
+    } catch (const std::exception& e) {
+      image_.Clear();
+      imageError_ = "条码号 " + BarID + " 的照片数据无效：" + e.what();
+    }
+  }
+  return image_;
+}
+
+const std::string& TPhoto::ImageError() const {
+  Image();
+  return imageError_;
+}
+
+bool TPhoto::DecodeFor(int boxWidth, int boxHeight, TJpegImage& image) const {
+  image.Clear();
+  if (bytes_.empty()) return false;
+  try {
+    image.LoadFromBytes(bytes_, boxWidth, boxHeight);
+  } catch (...) {
+    RethrowWithPrefix("条码号 " + BarID + " 的照片数据无效：");
+  }
+  return true;
 }
 
 std::string TPhoto::GetWhere() { return FormatSQL("BarID = '%s'", BarID); }
@@ -45,20 +93,14 @@ int TPhoto::FindByBarID(const std::string& barID) {
 
 int TPhoto::LoadFromDataSet(TDataSet* dataSet) {
   // Whatever the row holds, the previous examinee's picture must not stay.
-  image_.Clear();
+  Forget();
   if (!dataSet || dataSet->IsEmpty()) return -1;
   BarID = dataSet->FieldByName("BarID").AsString();
   DateOfOperation = dataSet->FieldByName("DateOfOperation").AsDateTime();
   Operator = dataSet->FieldByName("Operator").AsString();
   TypeOfPhoto = dataSet->FieldByName("TypeOfPhoto").AsString();
-  const TBytes bytes = dataSet->FieldByName("Photo").AsBytes();
-  if (!bytes.empty()) {
-    try {
-      image_.LoadFromBytes(bytes);
-    } catch (...) {
-      RethrowWithPrefix("条码号 " + BarID + " 的照片数据无效：");
-    }
-  }
+  // Decoded when asked for: a damaged picture must not keep the row from loading.
+  SetBytes(dataSet->FieldByName("Photo").AsBytes());
   return 0;
 }
 
@@ -76,9 +118,11 @@ int TPhoto::LoadList(const std::string& condition, TDBObjectList& list, int maxC
 
 void TPhoto::Write(const std::string& sql, bool useTransaction) {
   if (BarID.empty()) throw ETJDBException("未指定条码号");
-  // Encoded before anything is queued, so a failure leaves no half-built batch.
+  // The bytes as they are: a photo carried from one visit to another is never
+  // decoded and encoded again.
   std::stringstream stream;
-  image_.SaveToStream(stream);
+  stream.write(reinterpret_cast<const char*>(bytes_.data()),
+               static_cast<std::streamsize>(bytes_.size()));
   IDBOperator& op = TBaseDBObject::Operator();
   op.AddSQL(sql);
   try {

@@ -1,7 +1,11 @@
 // One row of TJPhoto: the photo of one visit, keyed by its bar code. The photo owns
-// its decoded image; the JPEG bytes go to and come from the database through the
-// statement's blob parameter P. Reading a row whose bytes are not a valid JPEG
-// raises an error naming the bar code and leaves the row as it is.
+// the JPEG bytes as stored and the image decoded from them; the bytes go to and
+// come from the database through the statement's blob parameter P.
+//
+// Reading a row never decodes: the picture is decoded when it is first asked for
+// (Image), or at the size it is shown (DecodeFor). Bytes that cannot be decoded
+// still load, so the examinee's data shows without the picture; ImageError says
+// why, and the bytes are written back (or copied to another visit) unchanged.
 //
 // The row is always found by BarID: GetWhere ignores any where clause set.
 //
@@ -38,10 +42,23 @@ class TPhoto : public TDBObject {
   // 0 when the bar code has a photo row, -1 when not.
   int FindByBarID(const std::string& barID);
 
-  bool IsEmpty() const { return image_.IsEmpty(); }
-  const TJpegImage& Image() const { return image_; }
-  // The photo takes a copy of `image`.
-  void SetImage(const TJpegImage& image) { image_ = image; }
+  // No photo bytes loaded or set.
+  bool IsEmpty() const { return bytes_.empty(); }
+  // The picture at full size, decoded on first use; empty when there is no photo or
+  // its bytes cannot be decoded (ImageError then tells why).
+  const TJpegImage& Image() const;
+  // Why the bytes cannot be decoded; empty when they can, or when there are none.
+  const std::string& ImageError() const;
+  // The picture decoded for a box of boxWidth x boxHeight pixels (TJpegImage::
+  // LoadFromBytes with a box). False, with `image` empty, when there is no photo;
+  // raises Exception (naming the bar code) when the bytes cannot be decoded.
+  bool DecodeFor(int boxWidth, int boxHeight, TJpegImage& image) const;
+  // The JPEG stream as stored, written back unchanged.
+  const TBytes& Bytes() const { return bytes_; }
+  // The photo takes `bytes` as they are, without decoding them.
+  void SetBytes(TBytes bytes);
+  // The photo takes a copy of `image` and its JPEG stream.
+  void SetImage(const TJpegImage& image);
 
   std::string BarID;
   TDateTime DateOfOperation = 0;
@@ -52,7 +69,12 @@ class TPhoto : public TDBObject {
   int Open(const std::string& sql);
   void Write(const std::string& sql, bool useTransaction);
 
-  TJpegImage image_;
+  void Forget();
+
+  TBytes bytes_;
+  mutable TJpegImage image_;
+  mutable std::string imageError_;
+  mutable bool decoded_ = true;  // image_ and imageError_ answer for bytes_
 };
 
 }  // namespace korva

@@ -89,6 +89,10 @@ CREATE TABLE TJPersonRecs (
 );
 -- All visits of a person in examination order, and the open re-check test.
 CREATE INDEX IX_TJPersonRecs_FirstBarID ON TJPersonRecs (FirstBarID, TestID);
+-- One re-check visit per examination number of a first visit, whichever workstation
+-- registers it.
+CREATE UNIQUE INDEX UX_TJPersonRecs_ReCheck ON TJPersonRecs (FirstBarID, TestID)
+  WHERE FirstBarID <> '';
 -- The search for first visits concluded for re-check.
 CREATE INDEX IX_TJPersonRecs_IsReCheck ON TJPersonRecs (IsReCheck, FirstBarID);
 

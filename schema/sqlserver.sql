@@ -86,6 +86,13 @@ GO
 CREATE INDEX IX_TJPersonRecs_FirstBarID ON TJPersonRecs (FirstBarID, TestID);
 GO
 
+-- One re-check visit per examination number of a first visit, whichever workstation
+-- registers it. (A filtered index: sessions that write the table need the ANSI
+-- options ODBC drivers set by default, QUOTED_IDENTIFIER and ANSI_NULLS among them.)
+CREATE UNIQUE INDEX UX_TJPersonRecs_ReCheck ON TJPersonRecs (FirstBarID, TestID)
+  WHERE FirstBarID <> '';
+GO
+
 -- The search for first visits concluded for re-check.
 CREATE INDEX IX_TJPersonRecs_IsReCheck ON TJPersonRecs (IsReCheck, FirstBarID);
 GO

@@ -1,6 +1,7 @@
 // korva-screenshots OUTDIR [NAME...]: photographs every registered window (or the
 // named ones) on a demo database and writes OUTDIR/NAME.png.
 #include <QApplication>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -25,9 +26,12 @@ std::vector<TShot>& Registry() {
 
 namespace {
 
+// Lets pending events run for `ms`. A loop of its own: quitting the application's
+// loop would close the windows (and take the focus from them) before the grab.
 void Settle(int ms) {
-  QTimer::singleShot(ms, qApp, &QApplication::quit);
-  QApplication::exec();
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 }  // namespace
@@ -39,7 +43,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: korva-screenshots OUTDIR [NAME...]\n");
     return 2;
   }
-  // The database layer resolves relative paths beside the library, not in the working folder.
+  // Absolute: the embedded engine reads a relative path from the program's folder.
   const std::string out = std::filesystem::absolute(argv[1]).string();
   std::set<std::string> wanted(argv + 2, argv + argc);
   std::filesystem::create_directories(out);

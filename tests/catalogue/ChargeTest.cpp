@@ -228,6 +228,18 @@ TEST_F(ChargeTest, CollectChargesSumsPricesPerChargeType) {
       {"single item without a type", "000006;000001;000007;", {{"化验", 30}}, "听力,视力,"},
       {"check set", "000020;", {{"化验", 70}, {"检查", 25}, {"放射", 60}}, "视力,听力,"},
       {"nothing priced", "", {}, ""},
+      // Each distinct item once, as it gets one result row.
+      {"a check set holding a chosen item",
+       "000020;000004;",
+       {{"化验", 70}, {"检查", 25}, {"放射", 60}},
+       "视力,听力,"},
+      {"a combined item chosen and inside another", "000010;000012;", {{"化验", 70}, {"检查", 25}},
+       "视力,"},
+      {"an item inside a priced combined item is paid for by it",
+       "000010;000011;",
+       {{"化验", 110}},
+       ""},
+      {"the same, the priced combined item first", "000011;000003;000010;", {{"化验", 110}}, ""},
   };
   for (const CollectCase& c : cases) {
     SCOPED_TRACE(c.name);

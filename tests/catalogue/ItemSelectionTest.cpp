@@ -336,8 +336,14 @@ TEST_F(ItemSelectionTest, ApplyExclusionsRemovesWhatTheChosenItemsExclude) {
        {{"C2", "C1;"}}, "C1;P1;C2;", {"C1", "P1", "C2"}, "P1", {"S4", "S6"}},
       {"a code named twice removes twice",
        {{"C2", "C1;C1;"}}, "C1;P1;C2;", {"P1", "C2"}, "P1", {"S4", "S6"}},
-      {"codes are gathered before anything goes",
-       {{"C1", "C2;"}, {"C2", "C1;"}}, "C1;C2;", {}, "C1", {"S1", "S3"}},
+      {"of two that exclude each other the first chosen stays",
+       {{"C1", "C2;"}, {"C2", "C1;"}}, "C1;C2;", {"C1"}, "C1", {"S1", "S3"}},
+      {"the same the other way round",
+       {{"C1", "C2;"}, {"C2", "C1;"}}, "C2;C1;", {"C2"}, "C1", {"S1", "S3"}},
+      {"an item removed excludes nothing more",
+       {{"C1", "C2;"}, {"C2", "C3;"}}, "C1;C2;C3;", {"C1", "C3"}, "C1", {"S1", "S3"}},
+      {"a removed check-set member excludes nothing more",
+       {{"C1", "S4;"}, {"S4", "S6;"}}, "P1;", {"P1"}, "P1", {"C1", "S6"}},
       {"an item not chosen is not looked for",
        {{"C1", "C3;S5;"}}, "C1;P1;", {"C1", "P1"}, "P1", {"C1", "S4", "S6"}},
   };
@@ -357,6 +363,21 @@ TEST_F(ItemSelectionTest, ApplyExclusionsRemovesWhatTheChosenItemsExclude) {
     EXPECT_EQ(Codes(watched.Members()), c.watchedMembers);
     EXPECT_EQ(Cat("P1").ItemsString, "C1;S4;S6;") << "not rebuilt";
   }
+}
+
+TEST_F(ItemSelectionTest, EveryRemovalIsToldNamingBothItems) {
+  SetExcludeItems("C1", "C2;S6;");
+  auto selection = Selection("P1;C2;");
+  TCollectedNotices notices;
+  ApplyExclusions(*selection, notices);
+  EXPECT_EQ(Codes(selection->Members()), (CodeList{"P1"}));
+  EXPECT_EQ(notices.warnings,
+            (std::vector<std::string>{"项目肝肾组合(C2)与血液组合(C1)互斥，已去掉肝肾组合(C2)。",
+                                      "项目胸片(S6)与血液组合(C1)互斥，已去掉胸片(S6)。"}));
+  // nothing left to remove: nothing told
+  TCollectedNotices again;
+  ApplyExclusions(*selection, again);
+  EXPECT_TRUE(again.warnings.empty());
 }
 
 TEST_F(ItemSelectionTest, ACheckSetKeepsItsExclusionForLaterSelections) {

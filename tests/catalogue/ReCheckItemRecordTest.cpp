@@ -221,9 +221,7 @@ TEST_F(ReCheckItemRecordTest, ReadFailuresArePrefixedQueryFailuresAreNot) {
     int (TReCheckItemRecord::*read)();
   } reads[] = {
       {"查找信息出现错误！", &TReCheckItemRecord::Find},
-      {"????????"
-       "!",
-       &TReCheckItemRecord::FindFirstByPriority},
+      {"查找信息出现错误！", &TReCheckItemRecord::FindFirstByPriority},
   };
   for (const auto& r : reads) {
     SCOPED_TRACE(r.prefix);

@@ -123,6 +123,11 @@ TEST(TsqlTranslator, RewritesTheStatementsTheLibrarySends) {
       {"Select 'a' + -x, 1 + 2 from T", "Select 'a' || -x, 1 + 2 from T"},
       {"Select CASE WHEN c = 1 THEN 'x' + d ELSE e + 1 END from T",
        "Select CASE WHEN c = 1 THEN 'x' || d ELSE e + 1 END from T"},
+      // savepoints: a failing part of a transaction goes back alone
+      {"SAVE TRANSACTION KorvaPhotoCopy", "SAVEPOINT KorvaPhotoCopy"},
+      {"Save Tran p1", "SAVEPOINT p1"},
+      {"ROLLBACK TRANSACTION KorvaPhotoCopy", "ROLLBACK TO KorvaPhotoCopy"},
+      {"rollback tran p1", "rollback TO p1"},
       // several statements, each translated on its own
       {"Delete TJCheckResultsDesc Where BarID = 'B1'; Insert TJCheckResultsDesc(BarID) "
        "Values('B1');",
@@ -160,6 +165,8 @@ TEST(TsqlTranslator, LeavesEverythingElseByteForByte) {
       "Select instr(a, 'b'), Cast(a As Integer), Cast(b As Int2) from T",
       "Select TopCount, IntValue from TJTop where Cast = 1",
       "Delete From TJPhoto Where BarID = 'B1'",
+      "ROLLBACK TRANSACTION",  // the whole transaction, not a savepoint
+      "Rollback",
       "Delete TJItem From TJItem a Where 1 = 0",  // not a form the library sends: SQLite decides
       "   ",
       "",

@@ -2,14 +2,25 @@
 // database is checked afterwards with the sqlite3 API.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "db/DBConnPool.h"
+#include "db/DBConnection.h"
+#include "db/SqliteEngine.h"
 #include "host/DemoDatabase.h"
+#include "persist/DBObjectList.h"
+#include "plugin/SingleComm.h"
+#include "recheck/ReCheckSession.h"
 #include "support/SqliteFile.h"
 #include "support/TempDir.h"
 
@@ -52,6 +63,7 @@ class CliTest : public ::testing::Test {
     return r;
   }
   std::string Q(const std::string& sql) const { return test::QueryText(db_, sql); }
+  void Exec(const std::string& sql) const { test::MakeSqliteFile(db_, sql); }
   static std::string LastLine(const std::string& out) {
     std::string s = out;
     while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -73,7 +85,7 @@ class CliTest : public ::testing::Test {
   static test::TempDir* demo_;
   test::TempDir dir_;
   std::string db_;
-  mutable int counter_ = 0;
+  mutable std::atomic<int> counter_{0};
 };
 
 test::TempDir* CliTest::demo_ = nullptr;
@@ -93,7 +105,9 @@ TEST_F(CliTest, RegistrationWritesTheVisitAndASecondIsRefused) {
     std::istringstream lines(Run("propose " + first).out);
     std::string line;
     while (std::getline(lines, line))
-      if (line.rfind("  ", 0) == 0) proposed += line.substr(2, line.find(' ', 2) - 2) + ";";
+      // the reasons below each item are indented further
+      if (line.rfind("  ", 0) == 0 && line[2] != ' ')
+        proposed += line.substr(2, line.find(' ', 2) - 2) + ";";
   }
   ASSERT_FALSE(proposed.empty());
   Result r = Run("register " + first + " --contract XY2025001");
@@ -175,6 +189,30 @@ TEST_F(CliTest, ShowGivesEachVisitsConclusion) {
   EXPECT_NE(json.out.find("\"Conclusions\":[\"目前未见异常\"]"), std::string::npos) << json.out;
 }
 
+TEST_F(CliTest, ShowNamesLaterReChecksAndListsVisitsOfSingleItems) {
+  // Three concluded re-checks; the third examined two single items only.
+  const std::string bar = Waiting().at(0);
+  for (int n = 1; n <= 3; ++n) {
+    const std::string visit = "R" + std::to_string(n);
+    test::MakeSqliteFile(db_,
+                         "insert into TJPersonRecs (BarID, Name, FirstBarID, TestID, IsCheckFlag) "
+                         "values ('" +
+                             visit + "', 'x', '" + bar + "', " + std::to_string(n) + ", 1)");
+  }
+  test::MakeSqliteFile(
+      db_,
+      "insert into TJCheckResults (BarID, ItemCode, TestID, ResultValue, tijianjielun) "
+      "values ('R3', '000130', 3, '160', '1'), ('R3', '000131', 3, '130', '4')");
+  Result r = Run("show " + bar);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const size_t third = r.out.find("== 3次复检 R3");
+  ASSERT_NE(third, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("== 2次复检 R2"), std::string::npos) << r.out;
+  const std::string page = r.out.substr(third);
+  EXPECT_NE(page.find("000130 PR间期 160"), std::string::npos) << page;
+  EXPECT_NE(page.find("000131 QRS时限 130  复查  <<< 需复查"), std::string::npos) << page;
+}
+
 TEST_F(CliTest, ProposedItemsCannotBeRemovedAddedOnesCan) {
   std::string bar, proposed;
   for (const std::string& b : Waiting()) {
@@ -221,6 +259,135 @@ TEST_F(CliTest, TwoRegistrationsAtOnceGetTwoBarCodes) {
   ASSERT_EQ(a.code, 0) << a.err;
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_NE(LastLine(a.out), LastLine(b.out));
+}
+
+TEST_F(CliTest, EightWorkstationsRegisteringOneExamineeMakeOneVisit) {
+  const std::string first = Waiting().at(0);
+  std::vector<Result> results(8);
+  std::vector<std::thread> threads;
+  for (Result& r : results) threads.emplace_back([&r, &first, this] { r = Run("register " + first); });
+  for (std::thread& t : threads) t.join();
+  int registered = 0;
+  for (const Result& r : results) {
+    if (r.code == 0) {
+      ++registered;
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.err.find("已经进行过复检登记。"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(registered, 1);
+  const std::string visits = " from TJPersonRecs where FirstBarID = '" + first + "'";
+  EXPECT_EQ(Q("select count(*)" + visits), "1");
+  // the one visit is whole: results, charges and photo
+  const std::string bar = Q("select BarID" + visits);
+  EXPECT_NE(Q("select count(*) from TJCheckResults where BarID = '" + bar + "'"), "0");
+  EXPECT_EQ(Q("select count(*) from TJPhoto where BarID = '" + bar + "'"), "1");
+  EXPECT_EQ(Q("select count(*) from TJCheckResults where BarID not in (select BarID from "
+              "TJPersonRecs)"),
+            "0");
+}
+
+// The search blocks inside its read until told to go on.
+struct TSearchGate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool reading = false, release = false;
+
+  static void Wait(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto* gate = static_cast<TSearchGate*>(sqlite3_user_data(ctx));
+    std::unique_lock<std::mutex> lock(gate->m);
+    gate->reading = true;
+    gate->cv.notify_all();
+    gate->cv.wait(lock, [gate] { return gate->release; });
+    sqlite3_result_int(ctx, 1);
+  }
+};
+
+TEST_F(CliTest, ALongSearchDoesNotHoldUpARegistration) {
+  const std::string first = Waiting().at(0);
+  TDBConnPool* pool = TDBConnPool::GetDBConnPool();
+  pool->InitPoolWith(db_, "", "", "embedded", 0, 4);
+  TSingleComm::Instance().SetPool(pool);
+  TSearchGate gate;
+  int found = -1;
+  // A search on this workstation, through the library, whose read goes on until the
+  // registration on the other workstation has finished.
+  std::thread search([&] {
+    TIntfPtr<IDBConnection> bound = pool->AcquireConnection(CurrentThreadID());
+    auto* connection = static_cast<TDBConnection*>(bound.Get());
+    auto* engine = static_cast<SqliteEngine*>(connection->Engine());
+    sqlite3_create_function(engine->Handle(), "korva_gate", 0, SQLITE_UTF8, &gate,
+                            &TSearchGate::Wait, nullptr, nullptr);
+    TReCheckSession session;
+    TDBObjectList list;
+    session.Search("korva_gate() = 1", list);
+    found = list.Count();
+  });
+  {
+    std::unique_lock<std::mutex> lock(gate.m);
+    gate.cv.wait(lock, [&] { return gate.reading; });
+  }
+  // The search is reading now: the registration must go through to the end.
+  Result r = Run("register " + first);
+  {
+    std::lock_guard<std::mutex> lock(gate.m);
+    gate.release = true;
+  }
+  gate.cv.notify_all();
+  search.join();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Q("select count(*) from TJPersonRecs where FirstBarID = '" + first + "'"), "1");
+  EXPECT_GT(found, 0);
+  delete TSingleComm::AccessInstance(0);
+  TDBConnPool::ReleaseInstance();
+}
+
+TEST_F(CliTest, AnUndecodablePhotoNeitherHidesTheExamineeNorStopsPrintingOrCopying) {
+  const std::string first = Waiting().at(0);
+  Exec("insert or replace into TJPhoto (BarID, Operator, Photo) values ('" + first +
+       "', '摄影员', X'FFD8FFE000104A4649460001')");
+  Result show = Run("show " + first);
+  ASSERT_EQ(show.code, 0) << show.err;
+  EXPECT_NE(show.out.find("照片：无"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("== 初检 " + first), std::string::npos) << show.out;
+  EXPECT_NE(show.err.find("照片无法显示"), std::string::npos) << show.err;
+  EXPECT_NE(show.err.find(first), std::string::npos) << show.err;
+
+  Result print = Run("print " + first + " --out " + dir_.File("form.pdf"));
+  ASSERT_EQ(print.code, 0) << print.err;
+  EXPECT_NE(print.err.find("登记表将不带照片打印"), std::string::npos) << print.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("form.pdf")));
+
+  Result r = Run("register " + first);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("照片"), std::string::npos) << r.err;
+  EXPECT_EQ(Q("select hex(Photo) from TJPhoto where BarID = '" + LastLine(r.out) + "'"),
+            "FFD8FFE000104A4649460001");
+}
+
+TEST_F(CliTest, TheBillOfTheDemoCatalogueCountsEachItemOnce) {
+  // 000064 and 000153 exclude each other; the proposal holds the one, the user adds
+  // the other and a check set holding two of the proposed items.
+  for (const std::string& first : Waiting()) {
+    const std::string proposed = Run("propose " + first).out;
+    if (proposed.find("000153") == std::string::npos) continue;
+    Result r = Run("register " + first + " --add 000064 --add " + Q("select ItemCode from TJItem "
+                                                                     "where ItemName = "
+                                                                     "'肝功能简查套餐'"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string bar = LastLine(r.out);
+    EXPECT_NE(r.err.find("已去掉肝功能(000064)"), std::string::npos) << r.err;
+    EXPECT_EQ(Q("select count(*) from TJCheckResults where BarID = '" + bar +
+                "' and ItemCode = '000153'"),
+              "1");
+    EXPECT_EQ(Q("select printf('%.2f', sum(Rm)) from TJCharge where BarID = '" + bar + "'"),
+              Q("select printf('%.2f', sum(UnitPrice)) from TJItem where ItemCode in (select "
+                "ItemCode from TJCheckResults where BarID = '" +
+                bar + "')"));
+    return;
+  }
+  GTEST_SKIP() << "no examinee of the demo database is proposed 000153";
 }
 
 TEST_F(CliTest, PrintsTheFormAsPdf) {
@@ -382,6 +549,42 @@ TEST_F(CliTest, RulesOfTheSameItemByID) {
   EXPECT_EQ(Run("rules delete " + item + " --id " + id).code, 0);
   EXPECT_EQ(Q("select count(*) from TJReCheckItemRecords where ID = " + id), "0");
   EXPECT_EQ(std::stoi(Q("select count(*) from TJReCheckItemRecords")), before - 1);
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// Each proposed item comes with the result behind it and, for combined items, the
+// hazard flag the registration will store; the JSON carries the same.
+TEST_F(CliTest, ProposeSaysWhyEachItemIsThere) {
+  for (const std::string& bar : Waiting()) {
+    Result text = Run("propose " + bar);
+    ASSERT_EQ(text.code, 0) << text.err;
+    if (text.out.find("\n  ") == std::string::npos) continue;  // nothing proposed
+    EXPECT_NE(text.out.find("\n      复查结果："), std::string::npos) << text.out;
+    Result json = Run("--json propose " + bar);
+    ASSERT_EQ(json.code, 0) << json.err;
+    for (const char* key : {"\"Reason\":{\"Results\":[{\"ItemCode\":", "\"Visit\":\"",
+                            "\"Value\":", "\"Rule\":", "\"Hazards\":["})
+      EXPECT_NE(json.out.find(key), std::string::npos) << key << "\n" << json.out;
+    // A flag shown is the flag stored.
+    const size_t at = json.out.find("\"Flag\":");
+    if (at == std::string::npos) continue;
+    const size_t code = json.out.rfind("{\"ItemCode\":\"", at) + 13;
+    const std::string item = json.out.substr(code, json.out.find('"', code) - code);
+    const std::string flag = json.out.substr(at + 7, 1);
+    Result reg = Run("register " + bar);
+    ASSERT_EQ(reg.code, 0) << reg.err;
+    EXPECT_EQ(Q("select ItemMustCheck from TJCheckResults where BarID = '" + LastLine(reg.out) +
+                "' and ItemCode = '" + item + "'"),
+              flag)
+        << item;
+    return;
+  }
+  FAIL() << "no proposal with a combined item in the demo database";
 }
 
 }  // namespace

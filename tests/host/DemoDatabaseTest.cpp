@@ -121,6 +121,10 @@ TEST_F(DemoDatabaseTest, SettingsAreFilled) {
   EXPECT_EQ(Query("select DictName from TJDict where ParentDictID = '06' and Value = '4'"), "复查");
   for (const char* name : {"正常", "异常", "职业禁忌证"})
     EXPECT_EQ(Count("TJDict", std::string("ParentDictID = '06' and DictName = '") + name + "'"), 1) << name;
+  // Phrases for the conclusion boxes, found by their pinyin initials.
+  EXPECT_EQ(Query("select DictName from TJDict where PYCode = 'SEGPTLXJ'"), "双耳高频听力下降");
+  EXPECT_GT(Count("TJDict", "ParentDictID in ('07', '08') and PYCode like '%ZD%'"), 2);
+  EXPECT_EQ(Count("TJDict", "ParentDictID in ('07', '08') and (PYCode = '' or PYCode is null)"), 0);
   EXPECT_GT(Count("TJHazardView"), 50);
   EXPECT_EQ(Query("select count(distinct CareerName) from TJHazardView"), "3");
   for (const char* hazard : {"噪声", "粉尘", "苯", "铅", "高温"})

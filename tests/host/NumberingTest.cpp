@@ -59,6 +59,23 @@ TEST_F(NumberingTest, BarCodesCountPerDay) {
   EXPECT_EQ(Draw(*Rule(15)), "2405060004");
 }
 
+TEST_F(NumberingTest, ADayWithAllItsNumbersUsedIsRefusedAndNothingStored) {
+  Exec("insert into HostSeqCounters (CounterMask, CounterValue) values ('240506****', 9998)");
+  auto rule = Rule(15);
+  EXPECT_EQ(Draw(*rule), "2405069999");
+  try {
+    Draw(*rule);
+    ADD_FAILURE() << "a number of 11 characters was issued";
+  } catch (const ENumberingError& e) {
+    EXPECT_NE(std::string(e.what()).find("超出域长度 4 位"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("240506****"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Counter("240506****"), "9999");
+  // the next day counts afresh
+  today_ = EncodeDate(2024, 5, 7);
+  EXPECT_EQ(Draw(*rule), "2405070001");
+}
+
 TEST_F(NumberingTest, SequenceWithoutMaskFieldsIsSharedByAllNumbers) {
   Exec("insert into HostNumberRules values (7, 'shared');"
        "insert into HostNumberFields values (7, 3, 1, 3, 4, '', ''), (7, 1, 3, 1, 1, 'K', ''), "

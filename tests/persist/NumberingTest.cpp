@@ -77,6 +77,17 @@ TEST_F(NumberingTest, BuildsAndCommitsOneNumber) {
   EXPECT_EQ(BuildNumber(rule_), "TJ202405010002");
 }
 
+TEST_F(NumberingTest, ASequenceThatOutgrowsItsFieldIsRefused) {
+  MakeBarCodeRule();
+  store_.rows["TJ20240501****"] = 9998;
+  EXPECT_EQ(BuildNumber(rule_), "TJ202405019999");
+  CommitNumber(rule_);
+  const std::string message = ErrorOf<ENumberingError>([&] { BuildNumber(rule_); });
+  EXPECT_NE(message.find("10000"), std::string::npos) << message;
+  EXPECT_NE(message.find("超出域长度 4 位"), std::string::npos) << message;
+  EXPECT_EQ(store_.rows.at("TJ20240501****"), 9999);  // nothing stored
+}
+
 TEST_F(NumberingTest, ComputesInCalcOrderAndJoinsInPositionOrder) {
   // Position 1 copies the date at position 3; it can only see the date because the
   // date is computed first.

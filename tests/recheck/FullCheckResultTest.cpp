@@ -70,7 +70,7 @@ TEST_F(FullCheckResultTest, NothingFoundLeavesTheEngineEmpty) {
 
 TEST_F(FullCheckResultTest, DuplicateTestIDsGiveTwoGroupsWithOneKey) {
   // Data of a database made before re-check visits were kept unique per TestID.
-  Exec("drop index if exists UX_TJPersonRecs_ReCheck");
+  Exec("drop index UX_TJPersonRecs_ReCheck");
   Exec(
       "insert into TJPersonRecs(BarID, Name, FirstBarID, TestID, IsCheckFlag) values "
       "('B2b', 'x', 'B0', 2, 1)");
@@ -97,6 +97,15 @@ TEST_F(FullCheckResultTest, SkipFlagStillSetAfterTheSeparator) {
   TFullCheckResult engine;
   engine.Load("BarID = 'B0'");
   EXPECT_EQ(engine.ReCheckCodes(), "100001;");
+}
+
+TEST_F(FullCheckResultTest, LatestVisitWithoutCombinedItemsGivesItsSingleItems) {
+  // Only single items were examined: the ones concluded 4 are to be examined again.
+  Exec("delete from TJCheckResults where BarID = 'B2'");
+  Results("B2", 2, {{"000103", "4"}, {"000104", ""}, {"000107", "4"}});
+  TFullCheckResult engine;
+  engine.Load("BarID = 'B0'");
+  EXPECT_EQ(engine.ReCheckCodes(), "000103;000107;");
 }
 
 TEST_F(FullCheckResultTest, NoConclusionForReCheck) {

@@ -5,6 +5,7 @@
 
 #include "catalogue/CheckResultManager.h"
 #include "catalogue/Item.h"
+#include "catalogue/ItemManager.h"
 #include "catalogue/SampleType.h"
 #include "common/Exceptions.h"
 #include "common/Format.h"
@@ -250,6 +251,126 @@ TEST_F(RegisterReCheckTest, QuotesInNameAndHazards) {
   EXPECT_EQ(Column("HazardName", bar), "O'Neil粉尘;");
   EXPECT_EQ(Column("ContractCode", bar), "合同'1");
   EXPECT_EQ(Column("Name", bar), "王'小明");
+}
+
+TEST_F(RegisterReCheckTest, ARegistrationMadeMeanwhileIsRefusedBeforeANumberIsDrawn) {
+  TFullCheckResult engine;
+  Prepare(engine, "100001;");
+  // Another workstation registers the examinee after this one loaded it.
+  Exec(
+      "insert into TJPersonRecs(BarID, Name, FirstBarID, TestID, IsCheckFlag) values "
+      "('X3', '王''小明', 'B0', 3, 0)");
+  const struct {
+    const char* state;
+    const char* message;
+  } cases[] = {
+      {"open", "已经进行过复检登记。"},
+      // concluded since: the proposal was made from an older visit
+      {"concluded", "该体检人员已有新的复检记录，请重新查询后再登记。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    if (std::string(c.state) == "concluded") Exec("update TJPersonRecs set IsCheckFlag = 1");
+    try {
+      engine.RegisterReCheck("", notices_);
+      ADD_FAILURE() << "registered twice";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(store_.rows.count("R****"), 0u);  // no number used up
+    EXPECT_EQ(Count("TJPersonRecs"), 4);
+    EXPECT_EQ(Count("TJCheckResults", "TestID = 3"), 0);
+    EXPECT_EQ(Count("TJCharge") + Count("TJPhoto"), 0);
+    EXPECT_EQ(engine.GroupCount(), 3);
+  }
+}
+
+TEST_F(RegisterReCheckTest, DataNoStatementCanHoldIsRefusedBeforeANumberIsDrawn) {
+  const char* const cases[] = {
+      "update TJPersonRecs set Name = '王' || char(0) || '明' where BarID = 'B0'",
+      "update TJItem set ChargeType = '检查' || char(0) where ItemCode = '100001'",
+  };
+  for (const char* change : cases) {
+    SCOPED_TRACE(change);
+    delete TItemManager::AccessInstance(0);
+    Exec(change);
+    TFullCheckResult engine;
+    Prepare(engine, "100001;");
+    try {
+      engine.RegisterReCheck("", notices_);
+      ADD_FAILURE() << "registered";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("复检登记的数据无法保存：", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(store_.rows.count("R****"), 0u);
+    EXPECT_EQ(Count("TJPersonRecs"), 3);
+    EXPECT_EQ(Count("TJCharge") + Count("TJPhoto"), 0);
+    Exec("update TJPersonRecs set Name = '王''小明'; update TJItem set ChargeType = '检查费' "
+         "where ItemCode = '100001'");
+  }
+}
+
+TEST_F(RegisterReCheckTest, APhotoThatCannotBeDecodedIsCarriedOverByteForByte) {
+  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('B0', '摄影员', " + Blob("FFD8FF00112233") + ")");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;");
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  EXPECT_TRUE(notices_.warnings.empty());
+  EXPECT_EQ(Query("select hex(Photo) from TJPhoto where BarID = '" + bar + "'"), "FFD8FF00112233");
+  EXPECT_EQ(Query("select Operator from TJPhoto where BarID = '" + bar + "'"), "摄影员");
+}
+
+TEST_F(RegisterReCheckTest, AFailingPhotoWriteGoesBackAloneAndTheRegistrationStands) {
+  Exec(
+      "create trigger refuse before insert on TJPhoto begin select raise(abort, 'no photo'); "
+      "end;");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;");
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  const std::string where = "BarID = '" + bar + "'";
+  EXPECT_EQ(Count("TJPersonRecs", where), 1);
+  EXPECT_EQ(Count("TJCheckResults", where), 3);
+  EXPECT_EQ(Count("TJCharge", where), 1);
+  EXPECT_EQ(Count("TJPhoto"), 0);
+  ASSERT_EQ(notices_.warnings.size(), 1u);
+  const std::string& w = notices_.warnings[0];
+  EXPECT_EQ(w.rfind("复检登记已保存（条码号 " + bar + "），但复制照片失败：", 0), 0u) << w;
+  EXPECT_EQ(engine.LastVisit().BarID, bar);
+  EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());
+}
+
+TEST_F(RegisterReCheckTest, TheBillIsTheSumOfThePricesOfTheDistinctResultItems) {
+  const char* const selections[] = {
+      "900001;100001;100002;",  // a check set holding both chosen items
+      "100001;900001;000101;",  // and a member chosen on its own
+      "100003;100002;000107;",
+  };
+  for (const char* selection : selections) {
+    SCOPED_TRACE(selection);
+    TFullCheckResult engine;
+    Prepare(engine, selection);
+    const std::string bar = engine.RegisterReCheck("", notices_);
+    const std::string billed = Query("select sum(Rm) from TJCharge where BarID = '" + bar + "'");
+    EXPECT_EQ(billed, Query("select sum(UnitPrice) from TJItem where ItemCode in (select "
+                            "ItemCode from TJCheckResults where BarID = '" +
+                            bar + "')"));
+    Exec("update TJPersonRecs set IsCheckFlag = 1");  // concluded: the next may register
+  }
+  EXPECT_EQ(Query("select group_concat(Rm, '+') from TJCharge where BarID = 'R0001'"),
+            "10.0+30.0");
+}
+
+TEST_F(RegisterReCheckTest, OfTwoItemsThatExcludeEachOtherTheFirstStaysAndTheUserIsTold) {
+  Exec(
+      "update TJItem set ExcludeItems = '100003;' where ItemCode = '100001';"
+      "update TJItem set ExcludeItems = '100001;' where ItemCode = '100003'");
+  TFullCheckResult engine;
+  Prepare(engine, "100001;100003;");
+  const std::string bar = engine.RegisterReCheck("", notices_);
+  EXPECT_EQ(Column("SelItemCodes", bar), "100001;");
+  EXPECT_EQ(Count("TJCheckResults", "BarID = '" + bar + "' and ItemCode = '100001'"), 1);
+  ASSERT_EQ(notices_.warnings.size(), 1u);
+  EXPECT_EQ(notices_.warnings[0], "项目电测听(100003)与血压(100001)互斥，已去掉电测听(100003)。");
 }
 
 TEST_F(RegisterReCheckTest, WithoutRuleNothingIsWritten) {

@@ -38,8 +38,12 @@ struct ListCase {
 
 using V = std::vector<std::string>;
 const ListCase kListCases[] = {
-    {"no combined item: nothing listed", "delete from TJCheckResults where ItemCode like '1%'",
-     "", V{}},
+    {"no combined item: the single items alone, without separator",
+     "delete from TJCheckResults where ItemCode like '1%'", "",
+     V{"000101", "000102", "000103", "000104", "000107"}},
+    {"no combined item: the filter only applies under combined items",
+     "delete from TJCheckResults where ItemCode like '1%'", "000101",
+     V{"000101", "000102", "000103", "000104", "000107"}},
     {"a member of two combined items is listed under both",
      "insert into TJItem(ItemID, ItemCode, ItemName, ItemType, ItemsString, IsHaveExamProcess, "
      "DispOrder) values (14, '100004', '体格', 1, '000101;000107;', 1, 13);"

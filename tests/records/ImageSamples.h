@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "records/JpegImage.h"
@@ -31,6 +32,33 @@ inline double MeanDifference(const TJpegImage& a, const TJpegImage& b) {
   for (size_t i = 0; i < a.Pixels().size(); ++i)
     sum += std::abs(int{a.Pixels()[i]} - int{b.Pixels()[i]});
   return sum / static_cast<double>(a.Pixels().size());
+}
+
+// Upper-case hex digits of `bytes`, as SQLite's hex() writes them.
+inline std::string Hex(const std::vector<unsigned char>& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+// `jpeg` with the size its frame header claims changed to width x height (the
+// picture data stays as it is): a forged or damaged header.
+inline std::vector<unsigned char> WithClaimedSize(std::vector<unsigned char> jpeg, int width,
+                                                  int height) {
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
+      jpeg[i + 6] = static_cast<unsigned char>(height & 0xFF);
+      jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
+      jpeg[i + 8] = static_cast<unsigned char>(width & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
 }
 
 }  // namespace korva::test

@@ -165,6 +165,60 @@ TEST(JpegImageTest, InvalidDataRaisesAndLeavesAnEmptyImage) {
   }
 }
 
+TEST(JpegImageTest, HugePicturesAreRefusedFromTheirHeader) {
+  const std::vector<unsigned char> small = Gradient(16, 16).SaveToBytes();
+  const struct {
+    int width, height;
+    bool refused;
+  } cases[] = {{8000, 8000, true}, {4097, 4096, true}, {4096, 4096, false}, {16, 16, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::vector<unsigned char> forged = test::WithClaimedSize(small, c.width, c.height);
+    if (!c.refused) {
+      const TJpegImage::Info info = TJpegImage::ReadInfo(forged);
+      EXPECT_EQ(info.width, c.width);
+      EXPECT_EQ(info.height, c.height);
+      continue;
+    }
+    EXPECT_THROW(TJpegImage::ReadInfo(forged), Exception);
+    TJpegImage image = Gradient(8, 8);
+    try {
+      image.LoadFromBytes(forged, 120, 160);
+      ADD_FAILURE() << "decoded";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("JPEG 图像过大"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(image.IsEmpty());
+  }
+  EXPECT_THROW(TJpegImage::ReadInfo({}), Exception);
+}
+
+TEST(JpegImageTest, DecodesAtTheSizeShown) {
+  const TJpegImage original = Gradient(400, 300);
+  const std::vector<unsigned char> bytes = original.SaveToBytes();
+  const struct {
+    int boxWidth, boxHeight;
+    int width, height;  // the smallest n/8 that still covers the part of the box it fills
+  } cases[] = {
+      {100, 100, 100, 75},  // 1/4: 100 wide fills the box's width
+      {150, 150, 150, 113},  // 3/8
+      {120, 160, 150, 113},  // 120 wide needs more than 1/4
+      {50, 400, 50, 38},     // 1/8
+      {390, 300, 400, 300},  // nearly full size: full size
+      {800, 800, 400, 300},  // never above full size
+      {0, 0, 400, 300},      // no box: full size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.boxWidth) + "x" + std::to_string(c.boxHeight));
+    TJpegImage shown;
+    shown.LoadFromBytes(bytes, c.boxWidth, c.boxHeight);
+    EXPECT_EQ(shown.Width(), c.width);
+    EXPECT_EQ(shown.Height(), c.height);
+    // only a full-size picture encodes back to the bytes it came from
+    EXPECT_EQ(shown.SaveToBytes() == bytes, c.width == 400);
+  }
+}
+
 TEST(JpegImageTest, ImageDataCutShortStillDecodes) {
   // libjpeg only warns about a stream that ends inside the image data and fills the
   // rest; a partly transferred photo is still shown.

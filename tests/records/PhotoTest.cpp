@@ -157,26 +157,58 @@ TEST_F(PhotoTest, FindGoesByBarIDWhateverTheWhereClause) {
   EXPECT_EQ(photo.Find(), -1);
 }
 
-TEST_F(PhotoTest, CorruptPhotoNamesTheBarCodeAndKeepsTheRow) {
-  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', " +
-       Blob("6E6F74206A706567") + ")");
-  const std::string before = PhotoHex("C9");
-  TPhoto photo(*pool_);
-  photo.BarID = "C9";
-  try {
-    photo.Find();
-    FAIL() << "a corrupt photo loaded";
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("C9"), std::string::npos) << e.Message();
-    EXPECT_NE(e.Message().find("Not a JPEG file"), std::string::npos) << e.Message();
-  }
-  EXPECT_TRUE(photo.IsEmpty());
-  EXPECT_EQ(PhotoHex("C9"), before);
+TEST_F(PhotoTest, UndecodablePhotoLoadsWithoutItsPictureAndIsCopiedAsItIs) {
+  const std::vector<unsigned char> huge = test::WithClaimedSize(Gradient(16, 16).SaveToBytes(), 8000, 8000);
+  const struct {
+    const char* name;
+    std::string hex;
+    const char* reason;
+  } cases[] = {
+      {"not a JPEG", "6E6F74206A706567", "Not a JPEG file"},
+      {"a header claiming 8000 x 8000", test::Hex(huge), "JPEG 图像过大"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("delete from TJPhoto; insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', " +
+         Blob(c.hex) + ")");
+    TPhoto photo(*pool_);
+    photo.BarID = "C9";
+    ASSERT_EQ(photo.Find(), 0);  // the row loads: the examinee shows without the picture
+    EXPECT_EQ(photo.Operator, "x");
+    EXPECT_FALSE(photo.IsEmpty());
+    EXPECT_TRUE(photo.Image().IsEmpty());
+    EXPECT_NE(photo.ImageError().find("C9"), std::string::npos) << photo.ImageError();
+    EXPECT_NE(photo.ImageError().find(c.reason), std::string::npos) << photo.ImageError();
+    TJpegImage shown;
+    EXPECT_THROW(photo.DecodeFor(120, 160, shown), Exception);
+    EXPECT_TRUE(shown.IsEmpty());
 
-  // The object stays usable.
-  Store("B1", Gradient(16, 16));
-  EXPECT_EQ(photo.FindByBarID("B1"), 0);
-  EXPECT_FALSE(photo.IsEmpty());
+    // written under another bar code, byte for byte
+    photo.BarID = "C10";
+    photo.Insert(true);
+    EXPECT_EQ(PhotoHex("C10"), c.hex);
+    EXPECT_EQ(PhotoHex("C9"), c.hex);
+
+    // the object stays usable
+    Store("B1", Gradient(16, 16));
+    EXPECT_EQ(photo.FindByBarID("B1"), 0);
+    EXPECT_EQ(photo.Image().Width(), 16);
+    EXPECT_EQ(photo.ImageError(), "");
+    Exec("delete from TJPhoto");
+  }
+}
+
+TEST_F(PhotoTest, DecodedForTheBoxItIsShownIn) {
+  Store("B1", Gradient(400, 300));
+  TPhoto photo(*pool_);
+  ASSERT_EQ(photo.FindByBarID("B1"), 0);
+  TJpegImage shown;
+  ASSERT_TRUE(photo.DecodeFor(100, 100, shown));
+  EXPECT_EQ(shown.Width(), 100);
+  EXPECT_EQ(shown.Height(), 75);
+  EXPECT_EQ(photo.FindByBarID("none"), -1);
+  EXPECT_FALSE(photo.DecodeFor(100, 100, shown));
+  EXPECT_TRUE(shown.IsEmpty());
 }
 
 TEST_F(PhotoTest, WritesWithoutBarIDAreRefused) {

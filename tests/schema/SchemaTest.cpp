@@ -1107,6 +1107,30 @@ TEST_F(SchemaFiles, SqlServerViewsAndProceduresStartTheirBatch) {
   }
 }
 
+TEST_F(SchemaFiles, OneReCheckVisitPerExaminationNumberOfAFirstVisit) {
+  Database db;
+  db.Exec(EmbeddedSchemaSql());
+  db.Exec(
+      "insert into TJPersonRecs (BarID, FirstBarID, TestID) values ('B0', '', 0), ('C0', '', 0),"
+      "('B1', 'B0', 1), ('C1', 'C0', 1), ('B2', 'B0', 2)");
+  const std::string error =
+      db.Try("insert into TJPersonRecs (BarID, FirstBarID, TestID) values ('B1b', 'B0', 1)");
+  EXPECT_NE(error.find("UNIQUE"), std::string::npos) << error;
+  // On SQL Server the same index, filtered to re-check visits.
+  auto normal = [](const std::string& text) {
+    std::string out;
+    for (const std::string& word : Words(text)) out += (out.empty() ? "" : " ") + word;
+    return Lower(out);
+  };
+  const bool found = std::any_of(
+      sqlServer_.statements.begin(), sqlServer_.statements.end(), [&](const std::string& s) {
+        return normal(s) ==
+               "create unique index ux_tjpersonrecs_recheck on tjpersonrecs (firstbarid, testid) "
+               "where firstbarid <> '';";
+      });
+  EXPECT_TRUE(found);
+}
+
 TEST_F(SchemaFiles, BothRecordVersionOne) {
   for (const ParsedSchema* schema : {&embedded_, &sqlServer_, &postgres_}) {
     const bool found = std::any_of(

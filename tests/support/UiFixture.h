@@ -15,6 +15,7 @@
 #include "host/HostWinMain.h"
 #include "plugin/SingleComm.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
 #include "support/QtApp.h"
 #include "support/SqliteFile.h"
 #include "support/TempDir.h"
@@ -53,6 +54,7 @@ class UiTest : public ::testing::Test {
     TSingleComm::Instance().SetWinMain(host_.Get());
   }
   void TearDown() override {
+    CancelModalWatches();
     QApplication::processEvents();
     host_.Reset();
     delete TItemManager::AccessInstance(0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/SqliteFile.h"
+#include "support/TickClick.h"
 #include "support/UiFixture.h"
 #include "ui/rules/FrmReItemSet.h"
 
@@ -91,16 +92,7 @@ class RulesUiTest : public UiTest {
   }
   // Clicks the check box of an entry, as a user ticks it.
   void ClickTick(int row) {
-    const QModelIndex index = list_->model()->index(row, 0);
-    list_->scrollTo(index);
-    QStyleOptionViewItem option;
-    option.initFrom(list_);
-    option.rect = list_->visualRect(index);
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = index.data().toString();
-    const QRect box =
-        list_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list_);
-    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, box.center());
+    test::ClickCheckBox(list_, list_->model()->index(row, 0));
   }
   // The names of the ticked entries, in list order.
   std::vector<std::string> Ticked() const {
