@@ -60,7 +60,7 @@ class ItemPickerTest : public test::RecheckTest {
     return Query(
         "select group_concat(ItemCode || ':' || IsAddItem, ' ') from (select ItemCode, IsAddItem "
         "from TJCheckResults where BarID = '" +
-        bar + "' order by ItemCode)");
+        bar + "' order by ItemCode) t");
   }
 
   test::TCounterStore store_;

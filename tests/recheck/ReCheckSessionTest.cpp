@@ -32,7 +32,7 @@ TEST_F(ReCheckSessionTest, ThePhotoIsDecodedForItsFrameOrToldAboutAndLeftOut) {
   EXPECT_EQ(shown.Height(), 113);
   EXPECT_TRUE(notices.warnings.empty());
 
-  Exec("update TJPhoto set Photo = X'0102030405' where BarID = 'B0'");
+  Exec("update TJPhoto set Photo = " + Blob("0102030405") + " where BarID = 'B0'");
   EXPECT_FALSE(session.Photo(120, 160, shown, notices));
   EXPECT_TRUE(shown.IsEmpty());
   ASSERT_EQ(notices.warnings.size(), 1u);

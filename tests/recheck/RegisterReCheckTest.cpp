@@ -286,6 +286,10 @@ TEST_F(RegisterReCheckTest, ARegistrationMadeMeanwhileIsRefusedBeforeANumberIsDr
 }
 
 TEST_F(RegisterReCheckTest, DataNoStatementCanHoldIsRefusedBeforeANumberIsDrawn) {
+  // A NUL inside a text: PostgreSQL cannot store one, and the SQLite ODBC driver
+  // reads such a text cut short at it.
+  if (engine_ != test::TestEngine::kEmbedded)
+    GTEST_SKIP() << "only the embedded engine holds such data";
   const char* const cases[] = {
       "update TJPersonRecs set Name = '王' || char(0) || '明' where BarID = 'B0'",
       "update TJItem set ChargeType = '检查' || char(0) where ItemCode = '100001'",
@@ -305,13 +309,15 @@ TEST_F(RegisterReCheckTest, DataNoStatementCanHoldIsRefusedBeforeANumberIsDrawn)
     EXPECT_EQ(store_.rows.count("R****"), 0u);
     EXPECT_EQ(Count("TJPersonRecs"), 3);
     EXPECT_EQ(Count("TJCharge") + Count("TJPhoto"), 0);
-    Exec("update TJPersonRecs set Name = '王''小明'; update TJItem set ChargeType = '检查费' "
-         "where ItemCode = '100001'");
+    Exec(
+        "update TJPersonRecs set Name = '王''小明'; update TJItem set ChargeType = '检查费' "
+        "where ItemCode = '100001'");
   }
 }
 
 TEST_F(RegisterReCheckTest, APhotoThatCannotBeDecodedIsCarriedOverByteForByte) {
-  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('B0', '摄影员', X'FFD8FF00112233')");
+  Exec("insert into TJPhoto (BarID, Operator, Photo) values ('B0', '摄影员', " +
+       Blob("FFD8FF00112233") + ")");
   TFullCheckResult engine;
   Prepare(engine, "100001;");
   const std::string bar = engine.RegisterReCheck("", notices_);
@@ -321,9 +327,7 @@ TEST_F(RegisterReCheckTest, APhotoThatCannotBeDecodedIsCarriedOverByteForByte) {
 }
 
 TEST_F(RegisterReCheckTest, AFailingPhotoWriteGoesBackAloneAndTheRegistrationStands) {
-  Exec(
-      "create trigger refuse before insert on TJPhoto begin select raise(abort, 'no photo'); "
-      "end;");
+  RefuseWrites("refuse", "TJPhoto", "insert");
   TFullCheckResult engine;
   Prepare(engine, "100001;");
   const std::string bar = engine.RegisterReCheck("", notices_);
@@ -356,8 +360,10 @@ TEST_F(RegisterReCheckTest, TheBillIsTheSumOfThePricesOfTheDistinctResultItems) 
                             bar + "')"));
     Exec("update TJPersonRecs set IsCheckFlag = 1");  // concluded: the next may register
   }
-  EXPECT_EQ(Query("select group_concat(Rm, '+') from TJCharge where BarID = 'R0001'"),
-            "10.0+30.0");
+  EXPECT_EQ(Query("select group_concat(Cast(Cast(Rm * 10 As Int) As Text), '+') from TJCharge "
+                  "where BarID = "
+                  "'R0001'"),
+            "100+300");  // in tenths
 }
 
 TEST_F(RegisterReCheckTest, OfTwoItemsThatExcludeEachOtherTheFirstStaysAndTheUserIsTold) {

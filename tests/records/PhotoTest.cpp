@@ -169,8 +169,8 @@ TEST_F(PhotoTest, UndecodablePhotoLoadsWithoutItsPictureAndIsCopiedAsItIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Exec("delete from TJPhoto");
-    Exec("insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', " + Blob(c.hex) + ")");
+    Exec("delete from TJPhoto; insert into TJPhoto (BarID, Operator, Photo) values ('C9', 'x', " +
+         Blob(c.hex) + ")");
     TPhoto photo(*pool_);
     photo.BarID = "C9";
     ASSERT_EQ(photo.Find(), 0);  // the row loads: the examinee shows without the picture
