@@ -119,9 +119,21 @@ void TMDIChild::showEvent(QShowEvent* event) {
 
 void TMDIChild::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  // A tabbed MDI area hides and shows a sub-window's contents while it maximises the
-  // sub-window; only the frame's going out of sight ends a showing.
-  if (!event->spontaneous() && !(watched_ && watched_->isVisible())) shown_ = false;
+  if (event->spontaneous()) return;
+  if (!watched_) {
+    if (isHidden()) shown_ = false;
+    return;
+  }
+  // A sub-window hides its contents and shows them again within one call when it is
+  // minimised, maximised or restored (a tabbed area also while switching tabs): the
+  // showing has ended only if the frame is still out of sight once control returns
+  // to the event loop.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!watched_ || !watched_->isVisible()) shown_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event) {

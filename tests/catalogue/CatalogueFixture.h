@@ -31,6 +31,7 @@ class CatalogueTest : public SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     delete TItemManager::AccessInstance(0);
     AddItem(1, "000001", "血常规", 0, "", "化验", 30);
     AddItem(2, "000002", "尿常规", 0, "", "化验", 12.5);

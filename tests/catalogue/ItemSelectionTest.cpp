@@ -39,6 +39,7 @@ class ItemSelectionTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     delete TItemManager::AccessInstance(0);
     AddItem("S1", "血常规", 0, "", true, "g/L");
     AddItem("S2", "尿常规", 0, "", true, "");

@@ -18,6 +18,7 @@ class ReCheckItemRecordTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     rule_ = std::make_unique<TReCheckItemRecord>(*pool_);
   }
   void TearDown() override {

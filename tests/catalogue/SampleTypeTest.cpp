@@ -15,6 +15,7 @@ class SampleTypeTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     // Inserted out of ID order: the cache must follow ID, not insertion.
     Exec(
         "insert into TJSampleType (ID, SampleTypeID, SampleTypeName) values "

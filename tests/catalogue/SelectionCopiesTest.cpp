@@ -21,6 +21,7 @@ class SelectionCopiesTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     delete TItemManager::AccessInstance(0);
     Exec(
         "insert into TJItem (ItemID, ItemCode, ItemName, ItemType, ItemsString, "

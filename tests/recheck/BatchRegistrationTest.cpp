@@ -32,6 +32,9 @@ class BatchRegistrationTest : public test::RecheckTest {
  protected:
   void SetUp() override {
     RecheckTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
+    if (test::SelectedEngine() != test::TestEngine::kEmbedded)
+      GTEST_SKIP() << "the fixture refuses writes with a SQLite trigger";
     // 恒远化工: B0 (re-checks concluded: completed), C0 and E0 due, D0 due but its
     // result rows cannot be written, F0 with an open re-check, G0 not to be done.
     Exec(R"(
@@ -64,7 +67,7 @@ CREATE TRIGGER FailD0 BEFORE INSERT ON TJCheckResults
     delete TCheckResultManager::AccessInstance(0);
     delete TSampleType::AccessInstance(0);
     TSingleComm::Instance().SetWinMain(nullptr);
-    host_->Release();
+    if (host_) host_->Release();
     RecheckTest::TearDown();
   }
 
@@ -76,6 +79,7 @@ CREATE TRIGGER FailD0 BEFORE INSERT ON TJCheckResults
 using O = TBatchEntry::TOutcome;
 
 TEST_F(BatchRegistrationTest, EachOnItsOwnAndAFailureLeavesNothing) {
+  if (test::SelectedEngine() != test::TestEngine::kEmbedded) GTEST_SKIP() << "the fixture refuses writes with a SQLite trigger";
   const auto bars = TBatchRegistration::Examinees("恒远化工");
   EXPECT_EQ(bars, (std::vector<std::string>{"B0", "C0", "D0", "E0", "F0", "G0"}));
   TBatchRegistration batch("HT-07", false);
@@ -125,6 +129,7 @@ TEST_F(BatchRegistrationTest, EachOnItsOwnAndAFailureLeavesNothing) {
 }
 
 TEST_F(BatchRegistrationTest, DryRunWritesNothingAndAStopEndsTheBatch) {
+  if (test::SelectedEngine() != test::TestEngine::kEmbedded) GTEST_SKIP() << "the fixture refuses writes with a SQLite trigger";
   const int visits = Count("TJPersonRecs");
   TBatchRegistration dry("", true);
   const auto entries = dry.Run({"C0", "D0", "K0"});

@@ -30,6 +30,7 @@ class ItemPickerTest : public test::RecheckTest {
  protected:
   void SetUp() override {
     RecheckTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     Exec(
         "insert into TJSampleType(SampleTypeID, SampleTypeName) values (1, '采血');"
         "insert into TJPersonRecs(BarID, Name, FirstBarID, TestID, IsCheckFlag, IsReCheck, "

@@ -17,6 +17,7 @@ class ReCheckDeadlineTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     Exec(
         "insert into TJReCheckDeadline(HazardName, Days) values ('噪声', 30), ('苯', 15), "
         "('铅', 15), ('高温', 60)");

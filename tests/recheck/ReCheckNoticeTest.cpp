@@ -43,6 +43,7 @@ class ReCheckNoticeTest : public test::RecheckTest {
  protected:
   void SetUp() override {
     RecheckTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     Exec(R"(
 update TJPersonRecs set MainDate = '2025-03-13', NameOfUnits = '恒远''化工', WorkAge = '7年', Sex = '男' where BarID = 'B0';
 update TJCheckResults set ResultValue = '150', Units = 'mmHg', ResultFlag = 2 where BarID = 'B2' and ItemCode = '000101';
@@ -114,6 +115,7 @@ TEST_F(ReCheckNoticeTest, RefusedWithoutExamineeWithOpenReCheckAndWithoutReCheck
 }
 
 TEST_F(ReCheckNoticeTest, EveryPrintIsRecordedAndAFailedOneIsNot) {
+  if (test::SelectedEngine() != test::TestEngine::kEmbedded) GTEST_SKIP() << "the fixture refuses writes with a SQLite trigger";
   TReCheckNotice notice;
   notice.Build(*engine_);
   notice.PrintAndRecord(TReCheckNotice::TCopy::kWorker);

@@ -14,6 +14,7 @@ class ReCheckWorklistTest : public test::RecheckTest {
  protected:
   void SetUp() override {
     RecheckTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     // X0: concluded 2025-03-10 with noise (30 days): deadline 2025-04-09.
     Exec(R"(
 insert into TJReCheckDeadline(HazardName, Days) values ('噪声', 30), ('苯', 15);

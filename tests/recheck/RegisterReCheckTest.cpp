@@ -25,6 +25,7 @@ class RegisterReCheckTest : public test::RecheckTest {
  protected:
   void SetUp() override {
     RecheckTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     Exec(
         "insert into TJSampleType(SampleTypeID, SampleTypeName) values (1, '采血');"
         "insert into TJItem(ItemID, ItemCode, ItemName, ItemType, IsHaveExamProcess, "

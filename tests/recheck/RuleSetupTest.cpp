@@ -30,6 +30,7 @@ class RuleSetupTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     delete TItemManager::AccessInstance(0);
     AddItem(1, "000001", "血常规", 0, true);
     AddItem(2, "000002", "尿常规", 0, true);

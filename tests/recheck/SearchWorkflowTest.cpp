@@ -64,6 +64,7 @@ class SearchWorkflowTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     host_ = new ConditionsHost;
     host_->user.name = "nurse";
     TSingleComm::Instance().SetWinMain(host_.Get());
@@ -114,6 +115,7 @@ std::string ErrorOf(const std::function<void()>& run) {
 }
 
 TEST_F(SearchWorkflowTest, PersonSearchKeepsTheBaseConditionWhateverTheCondition) {
+  if (test::SelectedEngine() != test::TestEngine::kEmbedded) GTEST_SKIP() << "the T-SQL function layer and the condition authorizer are the embedded engine's";
   const struct {
     const char* base;
     const char* condition;
@@ -156,6 +158,7 @@ TEST_F(SearchWorkflowTest, PersonSearchConditionText) {
 }
 
 TEST_F(SearchWorkflowTest, SearchFailuresCarryTheirOwnMessage) {
+  if (test::SelectedEngine() != test::TestEngine::kEmbedded) GTEST_SKIP() << "the T-SQL function layer and the condition authorizer are the embedded engine's";
   TDBObjectList found;
   TReCheckSession session;
   const struct {

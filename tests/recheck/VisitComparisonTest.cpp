@@ -17,6 +17,7 @@ class VisitComparisonTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     Exec(R"(
 insert into TJItem(ItemID, ItemCode, ItemName, ItemType, ItemsString, IsHaveExamProcess, DispOrder, LowerLimit, UpLimit) values
  (1, '000201', '收缩压', 0, '', 1, 2, '90', '139'),

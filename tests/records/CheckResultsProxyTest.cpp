@@ -49,6 +49,7 @@ class CheckResultsProxyTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     host_ = new ParamsHost;
     TSingleComm::Instance().SetWinMain(host_);  // the context holds the only reference
     SetInterfaceParam("DB_B");

@@ -18,6 +18,7 @@ class CheckResultsTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     // Catalogue: display order runs against the code order; 000900 has no
     // examination step.
     Exec(

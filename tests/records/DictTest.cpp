@@ -13,6 +13,7 @@ class DictTest : public test::SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     Exec(
         "insert into TJDict (DictID, ParentDictID, DictName, Grade, Value, PYCode, IsDefault) "
         "values ('0603', '06', '复查', 1, '4', 'FC', 0), "

@@ -75,7 +75,7 @@ TEST(PgSchema, HoldsWhatTheEmbeddedDatabaseHolds) {
   CreatePostgresSchema(pg.Settings());
   const Embedded e = ReadEmbedded();
   ASSERT_GT(e.relations.size(), 20u);
-  ASSERT_EQ(e.identities.size(), 4u);
+  ASSERT_EQ(e.identities.size(), 5u);
 
   Names relations;
   for (const std::string& row :

@@ -91,6 +91,7 @@ class RegistrationPlanTest : public test::RecheckTest {
  protected:
   void SetUp() override {
     RecheckTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     Exec("insert into TJSampleType(SampleTypeID, SampleTypeName) values (1, '采血');"
          "insert into TJSamples(BarID, SampleID, TestID, SampleTypeID, InPutTime) values "
          " ('B0', 'S0001', 0, 1, '2026-01-05 08:00:00');"

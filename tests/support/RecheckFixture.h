@@ -14,6 +14,7 @@ class RecheckTest : public SchemaDbTest {
  protected:
   void SetUp() override {
     SchemaDbTest::SetUp();
+    if (IsSkipped()) return;  // no server for this engine
     Exec(R"(
 insert into TJItem(ItemID, ItemCode, ItemName, ItemType, ItemsString, IsHaveExamProcess, DispOrder, ChargeType, UnitPrice) values
  (1, '000101', '收缩压', 0, '', 1, 1, '', 0),

@@ -105,7 +105,7 @@ TEST_F(FrmReCheckCompareTest, NoticePrintsBothCopiesAndRecordsEach) {
   for (QAction* action : toolbar->actions())
     if (QWidget* w = toolbar->widgetForAction(action)) order << w->objectName();
   EXPECT_EQ(order, (QStringList{"btnQuery", "btnReCheck", "btnPrint", "btnReCheckSetup", "btnClose",
-                                "btnNotice"}));
+                                "btnNotice", "btnReCheckTrack"}));
   EXPECT_EQ(Child<QAbstractButton>("btnNotice")->text(), "复查通知");
 
   Click("btnNotice");
