@@ -17,6 +17,7 @@
 #include "recheck/ReCheckSession.h"
 #include "recheck/VisitComparison.h"
 #include "records/CheckUpPerson.h"
+#include "support/ReCheckWindowFixture.h"
 #include "support/UiFixture.h"
 #include "ui/main/FrmReCheck.h"
 #include "ui/result/FrmVisitComparison.h"
@@ -24,38 +25,11 @@
 namespace korva {
 namespace {
 
-class FrmReCheckCompareTest : public test::UiTest {
+class FrmReCheckCompareTest : public test::ReCheckWindowTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    // Forms go to "<template>_<BarID>.pdf" in the working folder: make it the test's own.
-    workingFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
-    window_ = new TfrmReCheck(host_.Get());
-    window_->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    delete window_;
-    std::filesystem::current_path(workingFolder_);
-    UiTest::TearDown();
-  }
-  template <class W = QWidget>
-  W* Child(const char* name) {
-    W* w = window_->findChild<W*>(QString::fromUtf8(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  void Click(const char* button) {
-    QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton);
-  }
-  QTabWidget* Tabs() { return Child<QTabWidget>("PageControl1"); }
   QLabel* Deadline() {
     return Child<QWidget>("GroupBox1")->findChild<QLabel*>("lblReCheckDeadline");
   }
-
-  TfrmReCheck* window_ = nullptr;
-  std::filesystem::path workingFolder_;
 };
 
 TEST_F(FrmReCheckCompareTest, TheComparisonPageComesAfterTheVisitPages) {

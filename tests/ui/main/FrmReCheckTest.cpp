@@ -15,6 +15,7 @@
 #include "recheck/FullCheckResult.h"
 #include "recheck/ReCheckSession.h"
 #include "support/ModalDriver.h"
+#include "support/ReCheckWindowFixture.h"
 #include "support/UiFixture.h"
 #include "ui/register/FrmReCheckItem.h"
 #include "ui/result/FrmCheckResult.h"
@@ -26,31 +27,9 @@ namespace {
 
 using test::WhenModal;
 
-class FrmReCheckTest : public test::UiTest {
+class FrmReCheckTest : public test::ReCheckWindowTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    // Forms go to "<template>_<BarID>.pdf" in the working folder: make it the test's own.
-    workingFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
-    window_ = new TfrmReCheck(host_.Get());
-    window_->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    delete window_;
-    std::filesystem::current_path(workingFolder_);
-    UiTest::TearDown();
-  }
-
-  template <class W = QWidget>
-  W* Child(const char* name) {
-    W* w = window_->findChild<W*>(QString::fromUtf8(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  void Click(const char* button) { QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton); }
-  QTabWidget* Pages() { return Child<QTabWidget>("PageControl1"); }
+  QTabWidget* Pages() { return Tabs(); }
   // The visit pages' tabs: all but the "对比" page after them.
   int VisitTabs() {
     const int n = Pages()->count();
@@ -72,8 +51,6 @@ class FrmReCheckTest : public test::UiTest {
     return Query("select FirstBarID from TJPersonRecs where FirstBarID <> '' and IsCheckFlag = 0 limit 1");
   }
 
-  TfrmReCheck* window_ = nullptr;
-  std::filesystem::path workingFolder_;
 };
 
 TEST_F(FrmReCheckTest, BeforeAnySearchRegisteringAndPrintingAreRefused) {
