@@ -12,6 +12,7 @@
 #include "persist/NumberingRule.h"
 #include "recheck/BatchRegistration.h"
 #include "support/RecheckFixture.h"
+#include "support/RegistrationHost.h"
 #include "support/TestHost.h"
 
 namespace korva {
@@ -56,24 +57,17 @@ CREATE TRIGGER FailD0 BEFORE INSERT ON TJCheckResults
     for (const char* bar : {"C0", "D0", "E0", "F0", "G0", "K0"})
       Results(bar, 0, {{"100001", "4"}, {"000101", "4"}, {"000102", ""}, {"100002", "1"}});
     Results("F1", 1, {{"100001", ""}});
-    rule_.Fixed(1, 1, "R");
-    rule_.Sequence(2, 2, 4, store_, {1});
-    host_ = new test::TestHost;
-    host_->AddRef();
-    host_->rule15 = &rule_;
-    TSingleComm::Instance().SetWinMain(host_);
+    registration_.Install();
   }
   void TearDown() override {
-    delete TCheckResultManager::AccessInstance(0);
-    delete TSampleType::AccessInstance(0);
-    TSingleComm::Instance().SetWinMain(nullptr);
-    if (host_) host_->Release();
+    registration_.Remove();
     RecheckTest::TearDown();
   }
 
-  test::TCounterStore store_;
-  test::TTestRule rule_;
-  test::TestHost* host_ = nullptr;
+  test::RegistrationHost registration_;
+  test::TCounterStore& store_ = registration_.store;
+  test::TTestRule& rule_ = registration_.rule;
+  test::TestHost*& host_ = registration_.host;
 };
 
 using O = TBatchEntry::TOutcome;

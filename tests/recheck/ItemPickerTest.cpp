@@ -15,6 +15,7 @@
 #include "recheck/FullCheckResult.h"
 #include "recheck/ItemPicker.h"
 #include "support/RecheckFixture.h"
+#include "support/RegistrationHost.h"
 #include "support/TestHost.h"
 
 namespace korva {
@@ -36,18 +37,10 @@ class ItemPickerTest : public test::RecheckTest {
         "insert into TJPersonRecs(BarID, Name, FirstBarID, TestID, IsCheckFlag, IsReCheck, "
         "HazardName, CareerName) values ('B5', '李四', '', 0, 1, 1, '苯;', '在岗期间');");
     Results("B5", 0, {{"100002", "4"}, {"000103", "2"}, {"000104", ""}});
-    rule_.Fixed(1, 1, "R");
-    rule_.Sequence(2, 2, 4, store_, {1});
-    host_ = new test::TestHost;
-    host_->AddRef();
-    host_->rule15 = &rule_;
-    TSingleComm::Instance().SetWinMain(host_);
+    registration_.Install();
   }
   void TearDown() override {
-    delete TCheckResultManager::AccessInstance(0);
-    delete TSampleType::AccessInstance(0);
-    TSingleComm::Instance().SetWinMain(nullptr);
-    host_->Release();
+    registration_.Remove();
     RecheckTest::TearDown();
   }
 
@@ -64,9 +57,10 @@ class ItemPickerTest : public test::RecheckTest {
         bar + "' order by ItemCode) t");
   }
 
-  test::TCounterStore store_;
-  test::TTestRule rule_;
-  test::TestHost* host_ = nullptr;
+  test::RegistrationHost registration_;
+  test::TCounterStore& store_ = registration_.store;
+  test::TTestRule& rule_ = registration_.rule;
+  test::TestHost*& host_ = registration_.host;
   TCollectedNotices notices_;
 };
 

@@ -16,6 +16,7 @@
 #include "records/JpegImage.h"
 #include "records/Photo.h"
 #include "support/RecheckFixture.h"
+#include "support/RegistrationHost.h"
 #include "support/TestHost.h"
 
 namespace korva {
@@ -30,19 +31,11 @@ class RegisterReCheckTest : public test::RecheckTest {
         "insert into TJSampleType(SampleTypeID, SampleTypeName) values (1, '采血');"
         "insert into TJItem(ItemID, ItemCode, ItemName, ItemType, IsHaveExamProcess, "
         "DispOrder, ChargeType, UnitPrice) values (9, '000109', '问诊', 0, 0, 9, '', 5);");
-    rule_.Fixed(1, 1, "R");
-    rule_.Sequence(2, 2, 4, store_, {1});
-    host_ = new test::TestHost;
-    host_->AddRef();
+    registration_.Install();
     host_->user.name = "nurse";
-    host_->rule15 = &rule_;
-    TSingleComm::Instance().SetWinMain(host_);
   }
   void TearDown() override {
-    delete TCheckResultManager::AccessInstance(0);
-    delete TSampleType::AccessInstance(0);
-    TSingleComm::Instance().SetWinMain(nullptr);
-    host_->Release();
+    registration_.Remove();
     RecheckTest::TearDown();
   }
   // Loads B0 and proposes `codes` as the items to examine.
@@ -54,9 +47,10 @@ class RegisterReCheckTest : public test::RecheckTest {
     return Query("select " + column + " from TJPersonRecs where BarID = '" + bar + "'");
   }
 
-  test::TCounterStore store_;
-  test::TTestRule rule_;
-  test::TestHost* host_ = nullptr;
+  test::RegistrationHost registration_;
+  test::TCounterStore& store_ = registration_.store;
+  test::TTestRule& rule_ = registration_.rule;
+  test::TestHost*& host_ = registration_.host;
   TCollectedNotices notices_;
 };
 

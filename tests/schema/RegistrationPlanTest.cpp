@@ -29,6 +29,7 @@
 #include "records/CheckResultInput.h"
 #include "records/CheckResults.h"
 #include "support/RecheckFixture.h"
+#include "support/RegistrationHost.h"
 #include "support/TestHost.h"
 
 namespace korva {
@@ -101,19 +102,11 @@ class RegistrationPlanTest : public test::RecheckTest {
          " ('B2', '000101', 2, 7);"
          "insert into TJReCheckItemRecords(ProcessName, CheckItemNames, reCheckItemcodes, PRI) "
          " values ('血压复查', '100001;100003;', '100001;', 1);");
-    rule_.Fixed(1, 1, "R");
-    rule_.Sequence(2, 2, 4, store_, {1});
-    host_ = new test::TestHost;
-    host_->AddRef();
-    host_->rule15 = &rule_;
-    TSingleComm::Instance().SetWinMain(host_);
+    registration_.Install();
   }
   void TearDown() override {
     if (traced_) sqlite3_trace_v2(traced_, 0, nullptr, nullptr);
-    delete TCheckResultManager::AccessInstance(0);
-    delete TSampleType::AccessInstance(0);
-    TSingleComm::Instance().SetWinMain(nullptr);
-    host_->Release();
+    registration_.Remove();
     RecheckTest::TearDown();
   }
 
@@ -153,9 +146,10 @@ class RegistrationPlanTest : public test::RecheckTest {
     return details;
   }
 
-  test::TCounterStore store_;
-  test::TTestRule rule_;
-  test::TestHost* host_ = nullptr;
+  test::RegistrationHost registration_;
+  test::TCounterStore& store_ = registration_.store;
+  test::TTestRule& rule_ = registration_.rule;
+  test::TestHost*& host_ = registration_.host;
   TCollectedNotices notices_;
   sqlite3* traced_ = nullptr;
   std::vector<std::string> sent_;
