@@ -298,6 +298,7 @@ class Translator {
     parenText_.assign(n, 0);
     covered_.assign(n, false);
     handled_.assign(n, false);
+    top_.assign(n, false);
     std::vector<size_t> parens;
     std::vector<size_t> cases;
     size_t b = 0;
@@ -582,6 +583,8 @@ class Translator {
         Fail("TOP in a select followed by another select is not supported", s_);
       }
     }
+    // TOP's number is no operand: "Top 1 + a" selects +a, it adds nothing to 1.
+    for (size_t m = top; m <= last; ++m) covered_[m] = top_[m] = true;
     // Drop the blanks before TOP with it, so "Select Top 1 *" becomes "Select *".
     size_t from = t_[top].begin;
     while (from > t_[top - 1].end && IsSpace(s_[from - 1])) --from;
@@ -682,7 +685,8 @@ class Translator {
 
   void Concatenation(size_t k) {
     if (covered_[k]) return;
-    if (k > begin_ && (CanEndOperand(k - 1) || t_[k - 1].kind == Kind::Dot)) return;
+    if (k > begin_ && !top_[k - 1] && (CanEndOperand(k - 1) || t_[k - 1].kind == Kind::Dot))
+      return;
     Chain c = ParseChain(k, 0);
     if (!c.ok) return;
     for (auto [from, to] : c.heads)
@@ -776,6 +780,7 @@ class Translator {
   std::vector<int> depth_;
   std::vector<signed char> parenText_;
   std::vector<bool> covered_, handled_;
+  std::vector<bool> top_;  // TOP and its number, gone from the output
   std::vector<Edit> edits_;
 };
 

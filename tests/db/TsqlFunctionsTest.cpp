@@ -165,6 +165,13 @@ TEST_F(TsqlOnEmbedded, FunctionsGiveSqlServersValues) {
   for (const auto& c : cases) EXPECT_EQ(Value(c.expression), c.expected) << c.expression;
 }
 
+// TOP's number is not the first operand of the select list after it.
+TEST_F(TsqlOnEmbedded, TopNumberIsNoOperandOfASignedSelectList) {
+  EXPECT_EQ(Column("select top 1 + 'a' + 'b'"), (std::vector<std::string>{"ab"}));
+  EXPECT_EQ(Column("select top (2) -1 + '3'"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(Column("select top 1 +TestID from TJPersonRecs"), (std::vector<std::string>{}));
+}
+
 TEST_F(TsqlOnEmbedded, GetDateIsNowInTheLibrarysDateForm) {
   const std::string now = Value("GetDate()");
   ASSERT_GE(now.size(), 19u) << now;

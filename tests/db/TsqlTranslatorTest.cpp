@@ -98,6 +98,7 @@ TEST(TsqlTranslator, RewritesTheStatementsTheLibrarySends) {
       {"Select Top (3) ItemCode from TJItem", "Select ItemCode from TJItem LIMIT 3"},
       {"Select Top(3)ItemCode from TJItem", "Select ItemCode from TJItem LIMIT 3"},
       {"Select\nTop 1\n*\nfrom TJItem", "Select\n*\nfrom TJItem LIMIT 1"},
+      {"Select Top 1 + 'a' + b from T", "Select + 'a' || b from T LIMIT 1"},
       // LIMIT goes before trailing comments, blanks and ';', or before the subquery's ')'
       {"Select Top 1 ItemName from TJItem -- the first\n;",
        "Select ItemName from TJItem LIMIT 1 -- the first\n;"},

@@ -1,0 +1,1 @@
+Select * from TJPersonRecs Where BarID = (Select Top 1 +arID fryyyyyyyyyyyyúúúúúúúúúúúúeID = 'X0001' Order by InputRsc) and TestIDàÂßÌ
