@@ -614,7 +614,7 @@ void THostPrintService::Print(const std::string& templateFile) {
     return;
   }
   if (previewHook_) {
-    previewHook_(form);
+    previewHook_({form});
     return;
   }
   WritePdf(form, output);
@@ -636,6 +636,10 @@ int THostPrintService::EndBatch() {
   std::vector<TPrintedForm> forms = std::move(batchForms_);
   CancelBatch();
   if (forms.empty()) return 0;
+  if (previewHook_) {  // one preview: the user prints or saves the pages once
+    previewHook_(forms);
+    return static_cast<int>(forms.size());
+  }
   WritePdf(forms, batchOutput_);
   lastPrinted_ = batchOutput_;
   return static_cast<int>(forms.size());

@@ -16,9 +16,9 @@
 // "<template name without .pdc>_<BarID>.pdf" in the current folder. A batch puts
 // the forms of several prints into one PDF file, a page each. A graphical
 // workstation sets a preview hook instead: PrintReport then hands it the prepared
-// form, which it draws onto a printer or its preview (TPrintedForm::Render, the same
-// drawing as the PDF file's). Printing needs a QGuiApplication (or QApplication) in
-// the process.
+// form, and EndBatch every form of the batch at once, which it draws onto a printer
+// or its preview (TPrintedForm::RenderPages, the same drawing as the PDF file's).
+// Printing needs a QGuiApplication (or QApplication) in the process.
 //
 // Failures raise EHostError naming what is missing: the template file, a parameter,
 // the visit of the bar code, a field the template refers to, or a template line
@@ -94,8 +94,9 @@ class TPrintedForm {
 
 class THostPrintService : public IPrintService {
  public:
-  // Shows or prints a prepared form in place of writing a PDF file.
-  using TPreviewHook = std::function<void(const TPrintedForm& form)>;
+  // Shows or prints prepared forms, one document a page each, in place of writing a
+  // PDF file: one form for a print, those of a batch together.
+  using TPreviewHook = std::function<void(const std::vector<TPrintedForm>& forms)>;
 
   // The service keeps an operator on the calling thread and prints on it.
   explicit THostPrintService(TBaseDBConnPool& pool,
@@ -114,7 +115,8 @@ class THostPrintService : public IPrintService {
   // The full name PrintReport reads for `templateFile`.
   std::string TemplatePath(const std::string& templateFile) const;
 
-  // With a hook, PrintReport prepares the form and hands it over; no file is written.
+  // With a hook, PrintReport (or EndBatch) prepares the forms and hands them over; no
+  // file is written.
   void SetPreviewHook(TPreviewHook hook) { previewHook_ = std::move(hook); }
   // The form PrintReport would print with the parameters set so far; they stay set.
   // Raises what PrintReport raises before anything is drawn.
@@ -126,12 +128,13 @@ class THostPrintService : public IPrintService {
 
   // Between BeginBatch and EndBatch every PrintReport adds its form as the next page
   // of one document instead of writing a file or showing it (a failing PrintReport
-  // adds nothing and raises as usual). EndBatch writes the pages to the output file
-  // in force at the first of them (or its default name) and returns how many there
-  // were; with none it writes nothing and returns 0. CancelBatch drops the pages.
-  void BeginBatch();
-  int EndBatch();
-  void CancelBatch();
+  // adds nothing and raises as usual). EndBatch hands the pages to the preview hook
+  // when one is set, or else writes them to the output file in force at the first of
+  // them (or its default name), and returns how many there were; with none it does
+  // nothing and returns 0. CancelBatch drops the pages.
+  void BeginBatch() override;
+  int EndBatch() override;
+  void CancelBatch() override;
   bool InBatch() const { return batch_; }
 
  private:

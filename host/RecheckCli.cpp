@@ -932,13 +932,10 @@ int BatchRegister(const Args& a, host::THostWinMain& host) {
     // The registrations stand whatever happens to the print.
     host::THostPrintService& print = host.PrintService();
     if (!a.Option("--out").empty()) print.SetOutputFile(a.Option("--out"));
-    print.BeginBatch();
     try {
       TBatchRegistration::PrintForms(print, entries);
-      print.EndBatch();
       file = print.LastPrintedFile();
     } catch (const std::exception& e) {
-      print.CancelBatch();
       std::cerr << "登记表打印失败: " << e.what() << "\n";
       ++failed;
     }

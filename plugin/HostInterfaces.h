@@ -55,6 +55,19 @@ class IPrintService {
   // Prints the template with the parameters set before.
   virtual void PrintReport(const std::string& templateFile) = 0;
 
+  // A batch makes one document of several prints, so a run of forms is saved or
+  // printed once instead of once per form. The operations follow the two above,
+  // which keep their places.
+  //
+  // Between BeginBatch and EndBatch every PrintReport adds its form as the next page
+  // and shows or writes nothing; a PrintReport that raises adds no page and the batch
+  // goes on. EndBatch hands the pages over as one document (the host asks once where
+  // to save it, or prints it once) and returns how many there were; with none it
+  // does nothing and returns 0. CancelBatch drops the pages. Either ends the batch.
+  virtual void BeginBatch() = 0;
+  virtual int EndBatch() = 0;
+  virtual void CancelBatch() = 0;
+
  protected:
   ~IPrintService() = default;
 };

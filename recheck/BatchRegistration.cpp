@@ -6,6 +6,7 @@
 #include "common/Format.h"
 #include "common/Notices.h"
 #include "persist/DBObject.h"
+#include "plugin/HostInterfaces.h"
 #include "plugin/SingleComm.h"
 #include "recheck/ReCheckSession.h"
 #include "recheck/ReCheckWorklist.h"
@@ -121,14 +122,22 @@ std::vector<TBatchEntry> TBatchRegistration::Run(const std::vector<std::string>&
 }
 
 int TBatchRegistration::PrintForms(IPrintService& print, const std::vector<TBatchEntry>& entries) {
-  int printed = 0;
-  for (const TBatchEntry& e : entries) {
-    if (e.outcome != TBatchEntry::TOutcome::kRegistered) continue;
-    print.SetParam("BarID", e.newBarID);
-    print.PrintReport(TReCheckSession::kFormTemplate);
-    ++printed;
+  bool due = false;
+  for (const TBatchEntry& e : entries) due |= e.outcome == TBatchEntry::TOutcome::kRegistered;
+  if (!due) return 0;
+  print.BeginBatch();
+  try {
+    for (const TBatchEntry& e : entries) {
+      if (e.outcome != TBatchEntry::TOutcome::kRegistered) continue;
+      print.SetParam("BarID", e.newBarID);
+      print.PrintReport(TReCheckSession::kFormTemplate);
+    }
+    return print.EndBatch();
+  } catch (...) {
+    // A document with a form missing would pass for the whole run: none is made.
+    print.CancelBatch();
+    throw;
   }
-  return printed;
 }
 
 const char* TBatchRegistration::OutcomeName(TBatchEntry::TOutcome outcome) {

@@ -50,9 +50,11 @@ class TBatchRegistration {
   std::vector<TBatchEntry> Run(const std::vector<std::string>& barIDs,
                                const TProgress& progress = {});
 
-  // The registration form of each newly registered visit of `entries`, through
-  // `print` one after another (the host's print service puts a batch of them into
-  // one PDF file). Returns how many were printed; a failing print raises.
+  // The registration forms of the newly registered visits of `entries`, in order, as
+  // one batch of `print`: one document, saved or printed once. Entries that failed,
+  // were skipped or only proposed add no page. Returns how many forms the document
+  // holds (0: none was due and nothing is printed). A failing form cancels the batch
+  // and raises; the registrations stand either way.
   static int PrintForms(IPrintService& print, const std::vector<TBatchEntry>& entries);
 
   // "已登记", "将登记", "跳过", "失败".

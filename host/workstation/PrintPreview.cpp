@@ -23,8 +23,13 @@ TPrintPreview::TSaveNameHook& SaveNameHook() {
 void TPrintPreview::SetSaveNameHook(TSaveNameHook hook) { SaveNameHook() = std::move(hook); }
 
 TPrintPreview::TPrintPreview(const TPrintedForm& form, QWidget* parent)
-    : QPrintPreviewDialog(parent), form_(form) {
-  const QString title = QString::fromStdString(form.Title());
+    : TPrintPreview(std::vector<TPrintedForm>{form}, parent) {}
+
+TPrintPreview::TPrintPreview(std::vector<TPrintedForm> forms, QWidget* parent)
+    : QPrintPreviewDialog(parent), forms_(std::move(forms)) {
+  const TPrintedForm& form = forms_.front();
+  QString title = QString::fromStdString(form.Title());
+  if (forms_.size() > 1) title += QStringLiteral(" 等 %1 份").arg(forms_.size());
   setObjectName(QStringLiteral("dlgPrintPreview"));
   setWindowTitle(QStringLiteral("打印预览 - %1").arg(title));
   resize(900, 1000);
@@ -42,7 +47,7 @@ TPrintPreview::TPrintPreview(const TPrintedForm& form, QWidget* parent)
 
 void TPrintPreview::Paint(QPrinter* target) {
   try {
-    form_.Render(*target);
+    TPrintedForm::RenderPages(forms_, *target);
   } catch (const std::exception& e) {
     // Not thrown through the preview's painting: the dialog closes, and whoever
     // opened it shows the error.
@@ -52,7 +57,7 @@ void TPrintPreview::Paint(QPrinter* target) {
 }
 
 void TPrintPreview::SavePdf() {
-  QString proposed = QString::fromStdString(form_.Title());
+  QString proposed = QString::fromStdString(forms_.front().Title());
   proposed.replace(QLatin1Char(' '), QLatin1Char('_'));
   proposed.replace(QStringLiteral(".pdc"), QString());
   proposed = QDir::home().filePath(proposed + QStringLiteral(".pdf"));
@@ -62,14 +67,15 @@ void TPrintPreview::SavePdf() {
                                             QStringLiteral("PDF 文件 (*.pdf)"));
   if (path.isEmpty()) return;
   try {
-    THostPrintService::WritePdf(form_, path.toStdString());
+    THostPrintService::WritePdf(forms_, path.toStdString());
   } catch (const std::exception& e) {
     THostMessages::Error(this, QStringLiteral("保存 PDF 失败:\n%1").arg(QString::fromUtf8(e.what())));
   }
 }
 
-void TPrintPreview::Show(QWidget* parent, const TPrintedForm& form) {
-  TPrintPreview dialog(form, parent);
+void TPrintPreview::Show(QWidget* parent, const std::vector<TPrintedForm>& forms) {
+  if (forms.empty()) return;
+  TPrintPreview dialog(forms, parent);
   dialog.exec();
   if (!dialog.ErrorText().isEmpty())
     THostMessages::Error(parent, QStringLiteral("打印失败:\n%1").arg(dialog.ErrorText()));

@@ -1,12 +1,13 @@
-// The print preview of a form: the user looks at the page, prints it on a printer
-// (the print button's dialog, which also offers printing to a file) or saves it as
-// a PDF file ("保存为 PDF"). The preview and the file are drawn by the same code
-// as the terminal's PDF files (TPrintedForm::Render).
+// The print preview of one or more forms, a page each: the user looks at the pages,
+// prints them on a printer (the print button's dialog, which also offers printing
+// to a file) or saves them as one PDF file ("保存为 PDF"). The preview and the file
+// are drawn by the same code as the terminal's PDF files (TPrintedForm::RenderPages).
 #pragma once
 
 #include <QPrintPreviewDialog>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "host/PrintService.h"
 
@@ -18,10 +19,12 @@ class TPrintPreview : public QPrintPreviewDialog {
   using TSaveNameHook = std::function<QString(QWidget* parent, const QString& proposed)>;
 
   TPrintPreview(const TPrintedForm& form, QWidget* parent = nullptr);
+  // The forms in order; titled as the first (and how many there are). Not empty.
+  TPrintPreview(std::vector<TPrintedForm> forms, QWidget* parent = nullptr);
 
-  // Shows the preview of `form` modally; a form that cannot be drawn closes it and
-  // the error is shown in a message box.
-  static void Show(QWidget* parent, const TPrintedForm& form);
+  // Shows the preview of `forms` modally; a form that cannot be drawn closes it and
+  // the error is shown in a message box. Nothing is shown for no forms.
+  static void Show(QWidget* parent, const std::vector<TPrintedForm>& forms);
   // Replaces the file dialog (for tests and scripts); empty for the dialog again.
   static void SetSaveNameHook(TSaveNameHook hook);
 
@@ -32,7 +35,7 @@ class TPrintPreview : public QPrintPreviewDialog {
   void Paint(QPrinter* printer);
   void SavePdf();
 
-  TPrintedForm form_;
+  std::vector<TPrintedForm> forms_;
   QString error_;
 };
 

@@ -52,7 +52,7 @@ TWorkstationWindow::TWorkstationWindow(TBaseDBConnPool& pool, const std::string&
   host_->SetCloseAction(TCloseAction::caFree);
   host_->SetWindowListener([this](const TWindowEvent& e) { WindowEvent(e); });
   host_->PrintService().SetPreviewHook(
-      [this](const TPrintedForm& form) { TPrintPreview::Show(this, form); });
+      [this](const std::vector<TPrintedForm>& forms) { TPrintPreview::Show(this, forms); });
   host_->CustomQuery().SetEditHook([this](const std::string& userName, const std::string& source) {
     TQueryEditor editor(host_->CustomQuery(), userName, source, this);
     editor.exec();

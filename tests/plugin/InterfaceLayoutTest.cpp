@@ -48,6 +48,11 @@ TEST(InterfaceLayout, OperationsKeepTheirPlaces) {
       {"IWinMain::GetSysParams", Place(&IWinMain::GetSysParams), 13},
       {"IWinMain::GetNumberingRule", Place(&IWinMain::GetNumberingRule), 21},
       {"IWinMain::MDIChildDeactivate", Place(&IWinMain::MDIChildDeactivate), 27},
+      // not counted: the host's own operations from the first place, the batch after them
+      {"IPrintService::SetParam", Place(&IPrintService::SetParam), 0},
+      {"IPrintService::PrintReport", Place(&IPrintService::PrintReport), 1},
+      {"IPrintService::BeginBatch", Place(&IPrintService::BeginBatch), 2},
+      {"IPrintService::CancelBatch", Place(&IPrintService::CancelBatch), 4},
       {"IDBStatement::ReservedCall1", Place(&IDBStatement::ReservedCall1), 3},
       {"IDBStatement::AddSQL", Place(&IDBStatement::AddSQL), 16},
       {"IDBConnection::CommitTrans", Place(&IDBConnection::CommitTrans), 3},

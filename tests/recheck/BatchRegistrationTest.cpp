@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "catalogue/CheckResultManager.h"
 #include "catalogue/SampleType.h"
@@ -18,15 +19,41 @@
 namespace korva {
 namespace {
 
+// Records every form as "<template> <BarID>", and the documents the batches handed
+// over; the form of `failing` raises as a printer that is not ready would.
 class RecordingPrint : public IPrintService {
  public:
   void SetParam(const std::string& name, const std::string& value) override { params[name] = value; }
   void PrintReport(const std::string& templateFile) override {
-    printed.push_back(templateFile + " " + params["BarID"]);
+    const std::string form = templateFile + " " + params["BarID"];
+    const bool fails = !failing.empty() && params["BarID"] == failing;
     params.clear();
+    if (fails) throw Exception("打印机未就绪");
+    printed.push_back(form);
+    if (inBatch) pages.push_back(form);
+  }
+  void BeginBatch() override {
+    EXPECT_FALSE(inBatch) << "a batch inside a batch";
+    inBatch = true;
+    pages.clear();
+  }
+  int EndBatch() override {
+    EXPECT_TRUE(inBatch);
+    inBatch = false;
+    if (!pages.empty()) documents.push_back(pages);
+    return static_cast<int>(std::exchange(pages, {}).size());
+  }
+  void CancelBatch() override {
+    inBatch = false;
+    pages.clear();
+    ++cancelled;
   }
   std::map<std::string, std::string> params;
-  std::vector<std::string> printed;
+  std::vector<std::string> printed, pages;
+  std::vector<std::vector<std::string>> documents;
+  std::string failing;
+  bool inBatch = false;
+  int cancelled = 0;
 };
 
 class BatchRegistrationTest : public test::RecheckTest {
@@ -109,11 +136,28 @@ TEST_F(BatchRegistrationTest, EachOnItsOwnAndAFailureLeavesNothing) {
             2 * Count("TJCheckResults", "BarID = '" + entries[1].newBarID + "'"));
   EXPECT_EQ(Count("TJCharge", "BarID not in (select BarID from TJPersonRecs)"), 0);
 
+  // the new forms make one document; the failed, skipped and settled add no page
+  const std::vector<std::string> forms = {"职业卫生体检复检登记表.pdc " + entries[1].newBarID,
+                                          "职业卫生体检复检登记表.pdc " + entries[3].newBarID};
   RecordingPrint print;
   EXPECT_EQ(TBatchRegistration::PrintForms(print, entries), 2);
-  EXPECT_EQ(print.printed, (std::vector<std::string>{
-                               "职业卫生体检复检登记表.pdc " + entries[1].newBarID,
-                               "职业卫生体检复检登记表.pdc " + entries[3].newBarID}));
+  EXPECT_EQ(print.documents, std::vector<std::vector<std::string>>{forms});
+  EXPECT_FALSE(print.inBatch);
+
+  // a form that cannot be printed: no document with a page missing, the batch cancelled
+  RecordingPrint jammed;
+  jammed.failing = entries[3].newBarID;
+  EXPECT_THROW(TBatchRegistration::PrintForms(jammed, entries), Exception);
+  EXPECT_TRUE(jammed.documents.empty());
+  EXPECT_EQ(jammed.cancelled, 1);
+  EXPECT_FALSE(jammed.inBatch);
+
+  // nothing newly registered: no batch at all
+  RecordingPrint idle;
+  std::vector<TBatchEntry> none = {entries[0], entries[2]};
+  EXPECT_EQ(TBatchRegistration::PrintForms(idle, none), 0);
+  EXPECT_TRUE(idle.printed.empty());
+  EXPECT_TRUE(idle.documents.empty());
 
   // run again: the registered ones are skipped now, D0 still fails
   const auto second = batch.Run(bars);

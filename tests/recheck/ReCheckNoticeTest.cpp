@@ -28,6 +28,13 @@ class RecordingPrint : public IPrintService {
     printed.push_back({templateFile, params});
     params.clear();
   }
+  // The notices of the window and the engine print one by one.
+  void BeginBatch() override { ADD_FAILURE() << "a notice printed as a batch"; }
+  int EndBatch() override {
+    ADD_FAILURE() << "a notice printed as a batch";
+    return 0;
+  }
+  void CancelBatch() override { ADD_FAILURE() << "a notice printed as a batch"; }
   std::map<std::string, std::string> params;
   std::vector<std::pair<std::string, std::map<std::string, std::string>>> printed;
   bool fail = false;

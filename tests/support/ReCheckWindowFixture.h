@@ -30,11 +30,16 @@ class ReCheckWindowTest : public UiTest {
     UiTest::TearDown();
   }
 
+  // The control `name` inside `root`; a test failure when there is none.
   template <class W = QWidget>
-  W* Child(const char* name) {
-    W* w = window_->findChild<W*>(QString::fromUtf8(name));
+  static W* Find(QObject* root, const char* name) {
+    W* w = root->findChild<W*>(QString::fromUtf8(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
+  }
+  template <class W = QWidget>
+  W* Child(const char* name) {
+    return Find<W>(window_, name);
   }
   void Click(const char* button) { QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton); }
   QTabWidget* Tabs() { return Child<QTabWidget>("PageControl1"); }

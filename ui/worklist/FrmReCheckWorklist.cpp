@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <set>
@@ -29,8 +30,10 @@
 #include "common/Exceptions.h"
 #include "plugin/HostInterfaces.h"
 #include "plugin/SingleComm.h"
+#include "records/Contract.h"
 #include "ui/widgets/ErrorDisplay.h"
 #include "ui/widgets/FormStyle.h"
+#include "ui/search/FrmQueryContract.h"
 #include "ui/widgets/MessageBoxes.h"
 #include "ui/worklist/FrmNotToBeDone.h"
 #include "ui/worklist/WorklistModel.h"
@@ -130,6 +133,22 @@ void TfrmReCheckWorklist::BuildLayout() {
   btnExport = new QPushButton(QStringLiteral("导出"), this);
   btnExport->setObjectName(QStringLiteral("btnExport"));
   actions->addWidget(btnExport);
+  actions->addWidget(new QLabel(QStringLiteral("合同"), this));
+  edtContractCode = new QLineEdit(this);
+  edtContractCode->setObjectName(QStringLiteral("edtContractCode"));
+  edtContractCode->setPlaceholderText(QStringLiteral("不指定"));
+  edtContractCode->setToolTip(QStringLiteral("批量登记的复检归入此合同；空则不指定"));
+  edtContractCode->setClearButtonEnabled(true);
+  edtContractCode->setFixedWidth(120);
+  btnContractCode = new QToolButton(this);
+  btnContractCode->setObjectName(QStringLiteral("btnContractCode"));
+  btnContractCode->setText(QStringLiteral("…"));
+  btnContractCode->setToolTip(QStringLiteral("协议查询"));
+  auto* contract = new QHBoxLayout;
+  contract->setSpacing(0);
+  contract->addWidget(edtContractCode);
+  contract->addWidget(btnContractCode);
+  actions->addLayout(contract);
   btnBatchRegister = new QPushButton(QStringLiteral("批量登记"), this);
   btnBatchRegister->setObjectName(QStringLiteral("btnBatchRegister"));
   btnBatchRegister->setToolTip(QStringLiteral("为所选用人单位的人员逐一登记复检"));
@@ -195,6 +214,7 @@ void TfrmReCheckWorklist::BuildLayout() {
           [this](const QModelIndex& index) { tvWorklistDoubleClicked(index); });
   connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
   connect(btnBatchRegister, &QPushButton::clicked, this, [this] { btnBatchRegisterClick(); });
+  connect(btnContractCode, &QToolButton::clicked, this, [this] { btnContractCodeClick(); });
   connect(btnNotToBeDone, &QPushButton::clicked, this, [this] { btnNotToBeDoneClick(); });
 }
 
@@ -336,12 +356,15 @@ void TfrmReCheckWorklist::btnBatchRegisterClick() {
     TMessageBoxes::Information(this, "批量登记只能针对一个用人单位，请先选择用人单位。");
     return;
   }
-  if (!TMessageBoxes::Question(this, "为“" + *employers.begin() + "”的 " +
-                                         std::to_string(bars.size()) + " 人登记复检吗？"))
-    return;
+  const std::string contract = edtContractCode->text().trimmed().toStdString();
 
   TErrorDisplay::Guard(this, [&] {
-    TBatchRegistration batch("", false);
+    // A contract not on record is refused before anyone is asked or registered.
+    TBatchRegistration batch(contract, false);
+    if (!TMessageBoxes::Question(
+            this, "为“" + *employers.begin() + "”的 " + std::to_string(bars.size()) + " 人登记复检" +
+                      (contract.empty() ? "" : "（合同 " + contract + "）") + "吗？"))
+      return;
     QProgressDialog progress(QStringLiteral("正在登记复检…"), QStringLiteral("取消"), 0,
                              static_cast<int>(bars.size()), this);
     progress.setObjectName(QStringLiteral("dlgBatchProgress"));
@@ -373,12 +396,26 @@ void TfrmReCheckWorklist::btnBatchRegisterClick() {
       summary += "，已取消（余下 " + std::to_string(bars.size() - lastBatch_.size()) + " 人未处理）";
     TMessageBoxes::Information(this, summary + "。" + report);
     Refresh();
-    if (registered > 0 && TMessageBoxes::Question(this, "打印新登记的复检登记表吗？")) {
+    // A cancelled batch is asked too: the registrations made before the cancel stand,
+    // and their examinees need their forms as much as those of a finished batch.
+    if (registered > 0 &&
+        TMessageBoxes::Question(
+            this, "打印新登记的 " + std::to_string(registered) + " 份复检登记表吗？")) {
       IWinMain* host = TSingleComm::Instance().WinMain();
       IPrintService* print = host ? host->GetPrintService() : nullptr;
       if (!print) throw Exception("The workstation offers no print service");
-      TBatchRegistration::PrintForms(*print, lastBatch_);
+      TBatchRegistration::PrintForms(*print, lastBatch_);  // one document
     }
+  });
+}
+
+void TfrmReCheckWorklist::btnContractCodeClick() {
+  TErrorDisplay::Guard(this, [this] {
+    TfrmQueryContract search(this);
+    // Without a chosen contract the code stays as it was.
+    if (search.exec() == QDialog::Accepted)
+      if (const TContract* chosen = search.SelectedContract())
+        edtContractCode->setText(QString::fromStdString(chosen->Code));
   });
 }
 

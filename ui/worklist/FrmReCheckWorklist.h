@@ -1,9 +1,11 @@
 // The re-check tracking window ("复检跟踪"), opened from the re-check window: the
 // worklist of everyone concluded for re-check (sortable, filterable, overdue rows
 // marked), the counts per employer as a table and a bar chart, CSV export of both,
-// and batch registration of one employer's examinees with a progress bar and a
-// cancel button, and the record of a re-check that will not happen ("不再复检"). A double click on a row hands its bar code to `onOpenExaminee`
-// (the re-check window loads it).
+// and batch registration of one employer's examinees with a progress bar, a cancel
+// button and the contract the registrations go under (typed, or chosen in the
+// contract search "…"), their new registration forms printed as one document, and
+// the record of a re-check that will not happen ("不再复检"). A double click on a
+// row hands its bar code to `onOpenExaminee` (the re-check window loads it).
 //
 // All data comes from TReCheckWorklist and TBatchRegistration; the window only
 // shows and collects.
@@ -25,6 +27,7 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QTabWidget;
 class QTableView;
+class QToolButton;
 class QChartView;
 class QProgressDialog;
 
@@ -60,6 +63,7 @@ class TfrmReCheckWorklist : public QWidget {
   void ShowChart();
   void btnExportClick();
   void btnBatchRegisterClick();
+  void btnContractCodeClick();
   void btnNotToBeDoneClick();
   void tvWorklistDoubleClicked(const QModelIndex& index);
 
@@ -77,6 +81,8 @@ class TfrmReCheckWorklist : public QWidget {
   QLineEdit* edtFilter = nullptr;
   QPushButton* btnRefresh = nullptr;
   QPushButton* btnExport = nullptr;
+  QLineEdit* edtContractCode = nullptr;
+  QToolButton* btnContractCode = nullptr;
   QPushButton* btnBatchRegister = nullptr;
   QPushButton* btnNotToBeDone = nullptr;
   QTabWidget* pgcWorklist = nullptr;

@@ -1,6 +1,7 @@
 // The re-check tracking window opened from the re-check window: the list with its
 // filters, sorting and overdue marks, a double click loading the examinee, the CSV
-// export, the statistics with their chart, and a batch registration.
+// export, the statistics with their chart, and a batch registration: its contract,
+// its cancel, and its new forms printed as one document.
 #include "ui/worklist/FrmReCheckWorklist.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,18 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "recheck/FullCheckResult.h"
 #include "recheck/ReCheckSession.h"
 #include "records/CheckUpPerson.h"
 #include "support/ModalDriver.h"
-#include "support/UiFixture.h"
+#include "support/QueryWindowDriver.h"
+#include "support/ReCheckWindowFixture.h"
 #include "ui/main/FrmReCheck.h"
+#include "ui/search/FrmQueryContract.h"
 #include "ui/worklist/FrmNotToBeDone.h"
 #include "ui/worklist/WorklistModel.h"
 #include "ui/worklist/WorklistStatsModel.h"
@@ -36,30 +41,21 @@
 namespace korva {
 namespace {
 
-class FrmReCheckWorklistTest : public test::UiTest {
+// The re-check window of ReCheckWindowTest with its tracking window opened; Child
+// and Click reach the tracking window's controls.
+class FrmReCheckWorklistTest : public test::ReCheckWindowTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    workingFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
-    main_ = new TfrmReCheck(host_.Get());
-    main_->show();
-    QTest::mouseClick(main_->findChild<QAbstractButton*>("btnReCheckTrack"), Qt::LeftButton);
-    window_ = main_->findChild<TfrmReCheckWorklist*>();
-    ASSERT_NE(window_, nullptr);
+    ReCheckWindowTest::SetUp();
+    ReCheckWindowTest::Click("btnReCheckTrack");
+    list_ = window_->findChild<TfrmReCheckWorklist*>();
+    ASSERT_NE(list_, nullptr);
     QApplication::processEvents();
-  }
-  void TearDown() override {
-    delete main_;
-    std::filesystem::current_path(workingFolder_);
-    UiTest::TearDown();
   }
 
   template <class W = QWidget>
   W* Child(const char* name) {
-    W* w = window_->findChild<W*>(QString::fromUtf8(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return Find<W>(list_, name);
   }
   void Click(const char* name) { QTest::mouseClick(Child<QAbstractButton>(name), Qt::LeftButton); }
   QTableView* Grid() { return Child<QTableView>("tvWorklist"); }
@@ -75,14 +71,60 @@ class FrmReCheckWorklistTest : public test::UiTest {
     return Count("TJPersonRecs", "IsReCheck = 1 and FirstBarID = '' and " + where);
   }
 
-  TfrmReCheck* main_ = nullptr;
-  TfrmReCheckWorklist* window_ = nullptr;
-  std::filesystem::path workingFolder_;
+  // The forms the host's print service hands to its preview from now on (what a
+  // graphical workstation shows), one list of titles per document.
+  void RecordPreviews() {
+    host_->PrintService().SetPreviewHook([this](const std::vector<host::TPrintedForm>& forms) {
+      std::vector<std::string> titles;
+      for (const host::TPrintedForm& f : forms) titles.push_back(f.Title());
+      previews_.push_back(titles);
+    });
+  }
+  // The PDF files written into the test's folder (the print service's default place).
+  std::vector<std::string> PdfFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      if (entry.path().extension() == ".pdf") files.push_back(entry.path().filename().string());
+    return files;
+  }
+  static std::string Form(const std::string& bar) { return "职业卫生体检复检登记表.pdc " + bar; }
+  // The employer with the most examinees whose re-check is yet to be registered.
+  std::string EmployerWithMostDue() {
+    return Query(
+        "select NameOfUnits from TJPersonRecs p where IsReCheck = 1 and FirstBarID = '' and not "
+        "exists (select 1 from TJPersonRecs r where r.FirstBarID = p.BarID) group by NameOfUnits "
+        "order by count(*) desc limit 1");
+  }
+  int Due(const std::string& employer) {
+    return Concluded("NameOfUnits = '" + employer +
+                     "' and not exists (select 1 from TJPersonRecs r where "
+                     "r.FirstBarID = TJPersonRecs.BarID)");
+  }
+  std::vector<std::string> NewBars() {
+    std::vector<std::string> bars;
+    for (const TBatchEntry& e : list_->LastBatch())
+      if (e.outcome == TBatchEntry::TOutcome::kRegistered) bars.push_back(e.newBarID);
+    return bars;
+  }
+
+  TfrmReCheckWorklist* list_ = nullptr;
+  std::vector<std::vector<std::string>> previews_;
 };
 
+// The pages of a PDF file as pdfinfo counts them; -1 when it cannot be read.
+int PdfPages(const std::string& pdf) {
+  const std::string command = "pdfinfo '" + pdf + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return -1;
+  char line[512];
+  while (fgets(line, sizeof line, pipe.get()))
+    if (std::string(line).rfind("Pages:", 0) == 0) return std::atoi(line + 6);
+  return -1;
+}
+
 TEST_F(FrmReCheckWorklistTest, ListsEveryoneDueSortsFiltersAndMarksTheOverdue) {
-  EXPECT_TRUE(window_->isVisible());
-  EXPECT_EQ(window_->windowTitle(), "复检跟踪");
+  EXPECT_TRUE(list_->isVisible());
+  EXPECT_EQ(list_->windowTitle(), "复检跟踪");
   ASSERT_EQ(Grid()->model()->rowCount(), Concluded());
   int overdue = 0;
   for (int r = 0; r < Grid()->model()->rowCount(); ++r) {
@@ -130,19 +172,19 @@ TEST_F(FrmReCheckWorklistTest, DoubleClickLoadsTheExamineeIntoTheReCheckWindow) 
   const std::string bar = Cell(2, TWorklistModel::kBarID).toStdString();
   QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, row);
   QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, {}, row);
-  ASSERT_GT(main_->Engine().GroupCount(), 0);
-  EXPECT_EQ(main_->Engine().FirstVisit().BarID, bar);
+  ASSERT_GT(window_->Engine().GroupCount(), 0);
+  EXPECT_EQ(window_->Engine().FirstVisit().BarID, bar);
   EXPECT_TRUE(boxes_.Texts().empty());
   // the button brings back the same window
-  QTest::mouseClick(main_->findChild<QAbstractButton*>("btnReCheckTrack"), Qt::LeftButton);
-  EXPECT_EQ(main_->findChildren<TfrmReCheckWorklist*>().size(), 1);
+  ReCheckWindowTest::Click("btnReCheckTrack");
+  EXPECT_EQ(window_->findChildren<TfrmReCheckWorklist*>().size(), 1);
 }
 
 TEST_F(FrmReCheckWorklistTest, ExportsWhatEachPageShows) {
   const QString list = QString::fromStdString(dir_.File("list.csv"));
   const QString stats = QString::fromStdString(dir_.File("stats.csv"));
   QString asked;
-  window_->askFileName = [&](const QString& suggested) {
+  list_->askFileName = [&](const QString& suggested) {
     asked = suggested;
     return Child<QTabWidget>("pgcWorklist")->currentIndex() == 0 ? list : stats;
   };
@@ -192,21 +234,17 @@ TEST_F(FrmReCheckWorklistTest, BatchRegistrationOfOneEmployer) {
   Click("btnBatchRegister");
   EXPECT_EQ(boxes_.Texts().back(), "批量登记只能针对一个用人单位，请先选择用人单位。");
 
-  const std::string employer = Query(
-      "select NameOfUnits from TJPersonRecs p where IsReCheck = 1 and FirstBarID = '' and not "
-      "exists (select 1 from TJPersonRecs r where r.FirstBarID = p.BarID) group by NameOfUnits "
-      "order by count(*) desc limit 1");
-  const int due = Concluded("NameOfUnits = '" + employer +
-                            "' and not exists (select 1 from TJPersonRecs r where "
-                            "r.FirstBarID = TJPersonRecs.BarID)");
+  const std::string employer = EmployerWithMostDue();
+  const int due = Due(employer);
   ChooseEmployer(employer);
+  RecordPreviews();
   const int rows = Grid()->model()->rowCount();
   boxes_.shown.clear();
   boxes_.answers = {true, false};  // register; do not print
   Click("btnBatchRegister");
-  ASSERT_EQ(window_->LastBatch().size(), static_cast<size_t>(rows));
+  ASSERT_EQ(list_->LastBatch().size(), static_cast<size_t>(rows));
   int registered = 0;
-  for (const TBatchEntry& e : window_->LastBatch()) {
+  for (const TBatchEntry& e : list_->LastBatch()) {
     registered += e.outcome == TBatchEntry::TOutcome::kRegistered;
     if (e.outcome == TBatchEntry::TOutcome::kRegistered) {
       EXPECT_EQ(Query("select FirstBarID from TJPersonRecs where BarID = '" + e.newBarID + "'"), e.barID);
@@ -217,6 +255,9 @@ TEST_F(FrmReCheckWorklistTest, BatchRegistrationOfOneEmployer) {
   ASSERT_EQ(texts.size(), 3u);  // the question, the outcome, the print question
   EXPECT_EQ(texts[0], "为“" + employer + "”的 " + std::to_string(rows) + " 人登记复检吗？");
   EXPECT_EQ(texts[1].rfind("已登记 " + std::to_string(due) + " 人。", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[2], "打印新登记的 " + std::to_string(due) + " 份复检登记表吗？");
+  EXPECT_TRUE(previews_.empty());  // declined: nothing printed
+  EXPECT_TRUE(PdfFiles().empty());
   // the list was read again: nobody of them is still waiting for a registration
   for (int r = 0; r < Grid()->model()->rowCount(); ++r) {
     EXPECT_NE(Cell(r, TWorklistModel::kState), "未通知");
@@ -224,31 +265,131 @@ TEST_F(FrmReCheckWorklistTest, BatchRegistrationOfOneEmployer) {
   }
 }
 
+// The new forms of a batch are one document: one PDF file a page each where the
+// host writes files, one preview (printed or saved once) on a graphical workstation.
+// Those skipped (registered before) add no page.
+TEST_F(FrmReCheckWorklistTest, TheNewFormsOfABatchPrintAsOneDocument) {
+  const std::string employer = EmployerWithMostDue();
+  const int due = Due(employer);
+  ASSERT_GT(due, 1);
+  ASSERT_GT(Concluded("NameOfUnits = '" + employer + "'"), due);  // some are skipped
+  ChooseEmployer(employer);
+  boxes_.answers = {true, true};  // register; print
+  Click("btnBatchRegister");
+  const std::vector<std::string> bars = NewBars();
+  ASSERT_EQ(bars.size(), static_cast<size_t>(due));
+  EXPECT_EQ(PdfFiles(), std::vector<std::string>{"职业卫生体检复检登记表_" + bars[0] + ".pdf"});
+  EXPECT_EQ(PdfPages(dir_.File("职业卫生体检复检登记表_" + bars[0] + ".pdf")), due);
+  for (const test::ShownMessage& m : boxes_.shown) EXPECT_NE(m.kind, "warning") << m.text;
+
+  // the same through the workstation's preview: every form in order, handed over once
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    if (entry.path().extension() == ".pdf") std::filesystem::remove(entry.path());
+  const std::string other = Query(
+      "select NameOfUnits from TJPersonRecs p where IsReCheck = 1 and FirstBarID = '' and not "
+      "exists (select 1 from TJPersonRecs r where r.FirstBarID = p.BarID) and NameOfUnits <> '" +
+      employer + "' group by NameOfUnits order by count(*) desc limit 1");
+  ASSERT_FALSE(other.empty());
+  ChooseEmployer(other);
+  RecordPreviews();
+  boxes_.answers = {true, true};
+  Click("btnBatchRegister");
+  std::vector<std::string> forms;
+  for (const std::string& bar : NewBars()) forms.push_back(Form(bar));
+  ASSERT_FALSE(forms.empty());
+  EXPECT_EQ(previews_, std::vector<std::vector<std::string>>{forms});
+  EXPECT_TRUE(PdfFiles().empty());
+}
+
+// The registrations made before the cancel stand, so their forms are offered as
+// those of a finished batch: the one examinee done is registered and printed.
 TEST_F(FrmReCheckWorklistTest, CancellingABatchStopsAfterTheExamineeUnderWay) {
+  // an employer whose first examinee (in bar code order) is still to be registered
   const std::string employer = Query(
       "select NameOfUnits from TJPersonRecs where IsReCheck = 1 and FirstBarID = '' "
-      "group by NameOfUnits order by count(*) desc limit 1");
+      "group by NameOfUnits having count(*) > 2 and min(BarID) not in "
+      "(select FirstBarID from TJPersonRecs) order by count(*) desc limit 1");
+  ASSERT_FALSE(employer.empty());
   ChooseEmployer(employer);
+  RecordPreviews();
   const int rows = Grid()->model()->rowCount();
   ASSERT_GT(rows, 2);
   const int visits = Count("TJPersonRecs");
   // the cancel button is clicked as soon as the progress shows
-  QTimer::singleShot(0, window_, [this] {
-    auto* progress = window_->findChild<QProgressDialog*>("dlgBatchProgress");
+  QTimer::singleShot(0, list_, [this] {
+    auto* progress = list_->findChild<QProgressDialog*>("dlgBatchProgress");
     ASSERT_NE(progress, nullptr);
     QPushButton* cancel = progress->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
   });
-  boxes_.answers = {true, false};
+  boxes_.answers = {true, true};  // register; print
   Click("btnBatchRegister");
-  ASSERT_EQ(window_->LastBatch().size(), 1u);
-  const int registered = window_->LastBatch()[0].outcome == TBatchEntry::TOutcome::kRegistered;
-  EXPECT_EQ(Count("TJPersonRecs"), visits + registered);
+  ASSERT_EQ(list_->LastBatch().size(), 1u);
+  ASSERT_EQ(list_->LastBatch()[0].outcome, TBatchEntry::TOutcome::kRegistered)
+      << list_->LastBatch()[0].reason;
+  EXPECT_EQ(Count("TJPersonRecs"), visits + 1);
   const auto texts = boxes_.Texts();
-  ASSERT_GE(texts.size(), 2u);
+  ASSERT_EQ(texts.size(), 3u);
   EXPECT_NE(texts[1].find("已取消（余下 " + std::to_string(rows - 1) + " 人未处理）"), std::string::npos)
       << texts[1];
+  EXPECT_EQ(texts[2], "打印新登记的 1 份复检登记表吗？");
+  EXPECT_EQ(previews_,
+            std::vector<std::vector<std::string>>{{Form(list_->LastBatch()[0].newBarID)}});
+}
+
+// The contract the registrations go under: chosen in the contract search or typed;
+// one not on record is refused before anyone is asked or registered.
+TEST_F(FrmReCheckWorklistTest, TheBatchGoesUnderTheChosenContract) {
+  const std::string employer = EmployerWithMostDue();
+  const std::string code =
+      Query("select Code from TJContract where UnitName = '" + employer + "' order by Code desc");
+  ASSERT_FALSE(code.empty());
+  ChooseEmployer(employer);
+  auto* box = Child<QLineEdit>("edtContractCode");
+  EXPECT_TRUE(box->text().isEmpty());
+
+  // a code typed that is not on record
+  QTest::keyClicks(box, "HT-404");
+  const int visits = Count("TJPersonRecs");
+  boxes_.shown.clear();
+  Click("btnBatchRegister");
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, "warning");
+  EXPECT_EQ(boxes_.shown[0].text, "没有此合同: HT-404");
+  EXPECT_EQ(Count("TJPersonRecs"), visits);
+
+  // the contract search: leaving it without a choice keeps the code shown
+  test::WhenModal<TfrmQueryContract>([](TfrmQueryContract* search) {
+    test::ClickCondition(*search, "全部协议");
+    test::ClickButton(*search, "RzButton2");
+  });
+  QTest::mouseClick(Child<QAbstractButton>("btnContractCode"), Qt::LeftButton);
+  EXPECT_EQ(box->text(), "HT-404");
+  // a row chosen replaces it
+  test::WhenModal<TfrmQueryContract>([&](TfrmQueryContract* search) {
+    test::ClickCondition(*search, "全部协议");
+    auto* grid = search->findChild<QTableView*>("tsgrdContract");
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      if (grid->model()->index(r, 0).data().toString().toStdString() == code)
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(r, 1)).center());
+    test::ClickButton(*search, "RzButton1");
+  });
+  QTest::mouseClick(Child<QAbstractButton>("btnContractCode"), Qt::LeftButton);
+  ASSERT_EQ(box->text().toStdString(), code);
+
+  const int due = Due(employer);
+  boxes_.shown.clear();
+  boxes_.answers = {true, false};  // register; do not print
+  Click("btnBatchRegister");
+  EXPECT_EQ(boxes_.Texts()[0], "为“" + employer + "”的 " +
+                                   std::to_string(Grid()->model()->rowCount()) + " 人登记复检（合同 " +
+                                   code + "）吗？");
+  const std::vector<std::string> bars = NewBars();
+  ASSERT_EQ(bars.size(), static_cast<size_t>(due));
+  for (const std::string& bar : bars)
+    EXPECT_EQ(Query("select ContractCode from TJPersonRecs where BarID = '" + bar + "'"), code) << bar;
 }
 
 TEST_F(FrmReCheckWorklistTest, NotToBeDoneIsRecordedAndTakenBack) {
