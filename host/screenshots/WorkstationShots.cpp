@@ -164,5 +164,28 @@ KORVA_SHOT("workstation-print-preview", [](TShotContext& c) -> QWidget* {
   return preview;
 });
 
+// A batch's forms in one preview: the first two examinees due for a re-check.
+KORVA_SHOT("workstation-print-preview-batch", [](TShotContext& c) -> QWidget* {
+  QuietBoxes();
+  TIntfPtr<IDBOperator> db = c.host->Pool().CreateOperator();
+  db->Connect(CurrentThreadID());
+  std::vector<std::string> bars;
+  for (TDataSet* rows = db->OpenSQL(
+           "select BarID from TJPersonRecs where IsReCheck = 1 and FirstBarID = '' order by BarID "
+           "limit 2");
+       !rows->Eof(); rows->Next())
+    bars.push_back(rows->Fields(0).AsString());
+  db->CloseQuery();
+  host::THostPrintService& print = c.host->PrintService();
+  std::vector<host::TPrintedForm> forms;
+  for (const std::string& bar : bars) {
+    print.SetParam("BarID", bar);
+    forms.push_back(print.Prepare("职业卫生体检复检登记表.pdc"));
+  }
+  auto* preview = new host::TPrintPreview(forms);
+  preview->show();
+  return preview;
+});
+
 }  // namespace
 }  // namespace korva::shots

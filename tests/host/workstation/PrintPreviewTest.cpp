@@ -77,6 +77,57 @@ TEST_F(PrintPreviewTest, PrintReportPreviewsTheFormAndSavesItAsPdf) {
   EXPECT_TRUE(boxes_.empty()) << LastBox();
 }
 
+// A batch through the plug-in's interface: nothing shows while the forms are added,
+// then one preview holds them all, a page each, and saves them as one PDF file.
+TEST_F(PrintPreviewTest, ABatchIsPreviewedOnceAPageEach) {
+  TWorkstationWindow window(*pool_, "admin");
+  window.show();
+  const std::string first = korva::test::QueryText(
+      path_, "select min(BarID) from TJPersonRecs where FirstBarID = ''");
+  const std::string second = korva::test::QueryText(
+      path_, "select min(BarID) from TJPersonRecs where FirstBarID = '' and BarID > '" + first + "'");
+  const std::string saved = dir_.File("batch.pdf");
+  QString proposed;
+  TPrintPreview::SetSaveNameHook([&](QWidget*, const QString& offered) {
+    proposed = offered;
+    return QString::fromStdString(saved);
+  });
+  int previews = 0, pages = -1;
+  QString title;
+  korva::test::WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+    ++previews;
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    if (preview) pages = preview->pageCount();
+    title = dialog->windowTitle();
+    if (auto* save = dialog->findChild<QAction*>("actSavePdf")) save->trigger();
+    dialog->reject();
+  });
+  IPrintService* print = window.Host().GetPrintService();
+  print->BeginBatch();
+  for (const std::string& bar : {first, second}) {
+    print->SetParam("BarID", bar);
+    print->PrintReport(kForm);
+  }
+  print->SetParam("BarID", "nobody");  // a form that fails adds no page
+  EXPECT_THROW(print->PrintReport(kForm), EHostError);
+  EXPECT_EQ(previews, 0);
+  EXPECT_EQ(print->EndBatch(), 2);
+
+  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(title.toStdString(), std::string("打印预览 - ") + kForm + " " + first + " 等 2 份");
+  const std::string text = PdfText(saved);
+  EXPECT_NE(text.find(first), std::string::npos) << text;
+  EXPECT_NE(text.find(second), std::string::npos) << text;
+  EXPECT_TRUE(boxes_.empty()) << LastBox();
+  // a cancelled batch shows nothing
+  print->BeginBatch();
+  print->SetParam("BarID", first);
+  print->PrintReport(kForm);
+  print->CancelBatch();
+  EXPECT_EQ(previews, 1);
+}
+
 // The preview, a printer's PDF output and the terminal's PDF file are one drawing.
 TEST_F(PrintPreviewTest, APrinterGetsTheSameFormAsThePdfFile) {
   TWorkstationWindow window(*pool_, "admin");
