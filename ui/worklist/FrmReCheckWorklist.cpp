@@ -22,8 +22,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <set>
 
 #include "common/DateTime.h"
@@ -31,9 +31,9 @@
 #include "plugin/HostInterfaces.h"
 #include "plugin/SingleComm.h"
 #include "records/Contract.h"
+#include "ui/search/FrmQueryContract.h"
 #include "ui/widgets/ErrorDisplay.h"
 #include "ui/widgets/FormStyle.h"
-#include "ui/search/FrmQueryContract.h"
 #include "ui/widgets/MessageBoxes.h"
 #include "ui/worklist/FrmNotToBeDone.h"
 #include "ui/worklist/WorklistModel.h"
@@ -361,9 +361,10 @@ void TfrmReCheckWorklist::btnBatchRegisterClick() {
   TErrorDisplay::Guard(this, [&] {
     // A contract not on record is refused before anyone is asked or registered.
     TBatchRegistration batch(contract, false);
-    if (!TMessageBoxes::Question(
-            this, "为“" + *employers.begin() + "”的 " + std::to_string(bars.size()) + " 人登记复检" +
-                      (contract.empty() ? "" : "（合同 " + contract + "）") + "吗？"))
+    if (!TMessageBoxes::Question(this, "为“" + *employers.begin() + "”的 " +
+                                           std::to_string(bars.size()) + " 人登记复检" +
+                                           (contract.empty() ? "" : "（合同 " + contract + "）") +
+                                           "吗？"))
       return;
     QProgressDialog progress(QStringLiteral("正在登记复检…"), QStringLiteral("取消"), 0,
                              static_cast<int>(bars.size()), this);

@@ -82,10 +82,11 @@ TEST_F(PrintPreviewTest, PrintReportPreviewsTheFormAndSavesItAsPdf) {
 TEST_F(PrintPreviewTest, ABatchIsPreviewedOnceAPageEach) {
   TWorkstationWindow window(*pool_, "admin");
   window.show();
-  const std::string first = korva::test::QueryText(
-      path_, "select min(BarID) from TJPersonRecs where FirstBarID = ''");
+  const std::string first =
+      korva::test::QueryText(path_, "select min(BarID) from TJPersonRecs where FirstBarID = ''");
   const std::string second = korva::test::QueryText(
-      path_, "select min(BarID) from TJPersonRecs where FirstBarID = '' and BarID > '" + first + "'");
+      path_,
+      "select min(BarID) from TJPersonRecs where FirstBarID = '' and BarID > '" + first + "'");
   const std::string saved = dir_.File("batch.pdf");
   QString proposed;
   TPrintPreview::SetSaveNameHook([&](QWidget*, const QString& offered) {

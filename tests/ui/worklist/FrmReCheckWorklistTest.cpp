@@ -15,11 +15,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -384,12 +384,13 @@ TEST_F(FrmReCheckWorklistTest, TheBatchGoesUnderTheChosenContract) {
   boxes_.answers = {true, false};  // register; do not print
   Click("btnBatchRegister");
   EXPECT_EQ(boxes_.Texts()[0], "为“" + employer + "”的 " +
-                                   std::to_string(Grid()->model()->rowCount()) + " 人登记复检（合同 " +
-                                   code + "）吗？");
+                                   std::to_string(Grid()->model()->rowCount()) +
+                                   " 人登记复检（合同 " + code + "）吗？");
   const std::vector<std::string> bars = NewBars();
   ASSERT_EQ(bars.size(), static_cast<size_t>(due));
   for (const std::string& bar : bars)
-    EXPECT_EQ(Query("select ContractCode from TJPersonRecs where BarID = '" + bar + "'"), code) << bar;
+    EXPECT_EQ(Query("select ContractCode from TJPersonRecs where BarID = '" + bar + "'"), code)
+        << bar;
 }
 
 TEST_F(FrmReCheckWorklistTest, NotToBeDoneIsRecordedAndTakenBack) {
