@@ -405,7 +405,12 @@ void TfrmReCheckWorklist::btnBatchRegisterClick() {
       IWinMain* host = TSingleComm::Instance().WinMain();
       IPrintService* print = host ? host->GetPrintService() : nullptr;
       if (!print) throw Exception("The workstation offers no print service");
-      TBatchRegistration::PrintForms(*print, lastBatch_);  // one document
+      try {
+        TBatchRegistration::PrintForms(*print, lastBatch_);  // one document
+      } catch (const std::exception& e) {
+        // The registrations stand; the forms can be printed again from the re-check window.
+        TMessageBoxes::Warning(this, std::string("登记表打印失败: ") + e.what());
+      }
     }
   });
 }

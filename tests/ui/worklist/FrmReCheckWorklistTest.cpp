@@ -301,6 +301,24 @@ TEST_F(FrmReCheckWorklistTest, TheNewFormsOfABatchPrintAsOneDocument) {
   EXPECT_TRUE(PdfFiles().empty());
 }
 
+// A print that fails says so and leaves the registrations standing.
+TEST_F(FrmReCheckWorklistTest, AFailedPrintLeavesTheRegistrationsStanding) {
+  const std::string employer = EmployerWithMostDue();
+  const int due = Due(employer);
+  ChooseEmployer(employer);
+  host_->PrintService().SetPreviewHook(
+      [](const std::vector<host::TPrintedForm>&) { throw host::EHostError("打印机未就绪"); });
+  const int visits = Count("TJPersonRecs");
+  boxes_.answers = {true, true};  // register; print
+  Click("btnBatchRegister");
+  EXPECT_EQ(NewBars().size(), static_cast<size_t>(due));
+  EXPECT_EQ(Count("TJPersonRecs"), visits + due);
+  ASSERT_FALSE(boxes_.shown.empty());
+  EXPECT_EQ(boxes_.shown.back().kind, "warning");
+  EXPECT_EQ(boxes_.shown.back().text, "登记表打印失败: 打印机未就绪");
+  EXPECT_FALSE(host_->PrintService().InBatch());
+}
+
 // The registrations made before the cancel stand, so their forms are offered as
 // those of a finished batch: the one examinee done is registered and printed.
 TEST_F(FrmReCheckWorklistTest, CancellingABatchStopsAfterTheExamineeUnderWay) {
