@@ -203,6 +203,7 @@ void PgEngine::Open(std::string_view sql, std::span<const TBytes> blobs, TDataSe
 
 void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
   RequireConnection();
+  ++statements_;
   if (tsql.find('\0') != std::string_view::npos)
     throw EDatabaseError("SQL statement contains a NUL character");
   TsqlTranslation t = translations_.Translate(tsql);
@@ -309,6 +310,7 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
 
 void PgEngine::BeginTrans() {
   RequireConnection();
+  ++statements_;
   if (inTransaction_) throw EDatabaseError("A transaction is already open on this connection");
   Plain("BEGIN");
   inTransaction_ = true;
@@ -316,6 +318,7 @@ void PgEngine::BeginTrans() {
 
 void PgEngine::CommitTrans() {
   RequireConnection();
+  ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to commit");
   // COMMIT of a failed transaction rolls back and says so only by its tag.
   PGresult* raw = nullptr;
@@ -333,6 +336,7 @@ void PgEngine::CommitTrans() {
 
 void PgEngine::RollbackTrans() {
   RequireConnection();
+  ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to roll back");
   inTransaction_ = false;
   Plain("ROLLBACK");

@@ -49,8 +49,11 @@ class PgEngine : public ISqlEngine {
 
   // Runs PostgreSQL's own SQL as it is, untranslated (schema scripts, tools).
   void ExecuteNative(const std::string& sql);
-  // Statements sent to the server since the connection opened (each a round trip).
+  // Messages sent to the server and waited for since the engine was made: round trips.
   long RoundTrips() const { return roundTrips_; }
+  // The library's statements run since the engine was made, transactions' BEGIN,
+  // COMMIT and ROLLBACK included (what a statement trace shows).
+  long Statements() const { return statements_; }
 
  private:
   struct Conn;
@@ -69,6 +72,7 @@ class PgEngine : public ISqlEngine {
   int timeoutSeconds_ = kCommandTimeoutSeconds;
   bool inTransaction_ = false;
   long roundTrips_ = 0;
+  long statements_ = 0;
 };
 
 }  // namespace korva
