@@ -26,7 +26,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, std::pair<double, double>> cases;  // case -> (ours, raw)
     for (const auto& [name, time] : times_) {
       std::string n = name.rfind("BM_", 0) == 0 ? name.substr(3) : name;
-      size_t cut = n.rfind('_');
+      size_t cut = n.rfind('_', n.find('/'));  // in the name, not in "/real_time"
       if (cut == std::string::npos) continue;
       std::string key = n.substr(0, cut);
       std::string side = n.substr(cut + 1);
