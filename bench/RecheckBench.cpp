@@ -13,6 +13,7 @@
 
 #include "bench/BenchLibrary.h"
 #include "bench/Generator.h"
+#include "common/Strings.h"
 #include "catalogue/CheckResultManager.h"
 #include "catalogue/Item.h"
 #include "catalogue/ItemManager.h"
@@ -210,5 +211,95 @@ void BM_Register_Engine(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Register_Engine)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The rows one library registration writes, written again under new bar codes with
+// raw sqlite3: one prepared insert per table, all in one transaction.
+void BM_Register_RawSqlite(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  const std::string& path = Database(persons);
+  const std::vector<std::string> bars = ReCheckPersons(persons);
+  const TGenLayout layout(Params(persons));
+  const char* const tables[] = {"TJPersonRecs", "TJCheckResults", "TJCheckResultsDesc",
+                                "TJCharge",     "TJPhoto",        "TJSamples",
+                                "TJBInterface"};
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(db, 10000);
+  auto clean = [db, &tables](const std::string& bar) {
+    for (const char* table : tables)
+      sqlite3_exec(db, (std::string("delete from ") + table + " where BarID = '" + bar + "'").c_str(),
+                   nullptr, nullptr, nullptr);
+  };
+  // One registration through the library, read back: per row its table, the insert
+  // and the values (the key the database gives left out).
+  struct Row {
+    sqlite3_stmt* insert = nullptr;
+    std::vector<sqlite3_value*> values;
+    int barAt = -1;
+  };
+  std::vector<Row> rows;
+  std::map<std::string, sqlite3_stmt*> inserts;
+  {
+    TLibrary library(path);
+    TQuietNotices notices;
+    korva::TFullCheckResult engine;
+    engine.Load("BarID = '" + bars[0] + "'");
+    korva::RebuildSelection(engine.ProposedItems(), Selection(layout, 0));
+    const std::string bar = engine.RegisterReCheck("HT-1", notices);
+    for (const char* table : tables) {
+      sqlite3_stmt* read = nullptr;
+      sqlite3_prepare_v2(db, (std::string("select * from ") + table + " where BarID = ?1").c_str(),
+                         -1, &read, nullptr);
+      sqlite3_bind_text(read, 1, bar.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(read) == SQLITE_ROW) {
+        Row row;
+        std::string columns, markers;
+        for (int c = 0; c < sqlite3_column_count(read); ++c) {
+          const std::string name = sqlite3_column_name(read, c);
+          if (korva::SameTextAscii(name, "ID")) continue;  // the key the database gives
+          if (korva::SameTextAscii(name, "BarID")) row.barAt = static_cast<int>(row.values.size());
+          columns += (columns.empty() ? "" : ", ") + name;
+          markers += columns.find(',') == std::string::npos ? "?" : ", ?";
+          row.values.push_back(sqlite3_value_dup(sqlite3_column_value(read, c)));
+        }
+        const std::string sql =
+            std::string("insert into ") + table + " (" + columns + ") values (" + markers + ")";
+        sqlite3_stmt*& insert = inserts[sql];
+        if (!insert) sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr);
+        row.insert = insert;
+        rows.push_back(std::move(row));
+      }
+      sqlite3_finalize(read);
+    }
+    clean(bar);
+  }
+  long serial = 0;
+  for (auto _ : state) {
+    char bar[32];
+    std::snprintf(bar, sizeof bar, "RW%08ld", ++serial);
+    sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
+    for (const Row& row : rows) {
+      sqlite3_reset(row.insert);
+      for (size_t k = 0; k < row.values.size(); ++k) {
+        if (static_cast<int>(k) == row.barAt)
+          sqlite3_bind_text(row.insert, static_cast<int>(k) + 1, bar, -1, SQLITE_TRANSIENT);
+        else
+          sqlite3_bind_value(row.insert, static_cast<int>(k) + 1, row.values[k]);
+      }
+      sqlite3_step(row.insert);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    clean(bar);
+    state.ResumeTiming();
+  }
+  state.counters["statements"] = benchmark::Counter(static_cast<double>(rows.size() + 2));
+  for (Row& row : rows)
+    for (sqlite3_value* v : row.values) sqlite3_value_free(v);
+  for (auto& [sql, insert] : inserts) sqlite3_finalize(insert);
+  sqlite3_close(db);
+}
+
+BENCHMARK(BM_Register_RawSqlite)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
