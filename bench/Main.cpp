@@ -1,4 +1,5 @@
-// Runs the benchmarks and prints (in CPU time, steadier on a shared machine), for each pair named
+// Runs the benchmarks and prints (in CPU time, steadier on a shared machine; wall-clock time for
+// the benchmarks that measure it, those that wait on a server), for each pair named
 // BM_<Case>_<Side> and BM_<Case>_Raw..., the ratio of the library's time to the raw baseline's.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      // A benchmark that waits on a server is judged by the wall clock.
+      const std::string name = run.benchmark_name();
+      const bool real = name.find("/real_time") != std::string::npos;
+      times_[name] = real ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
     }
   }
 
@@ -22,7 +26,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, std::pair<double, double>> cases;  // case -> (ours, raw)
     for (const auto& [name, time] : times_) {
       std::string n = name.rfind("BM_", 0) == 0 ? name.substr(3) : name;
-      size_t cut = n.rfind('_');
+      size_t cut = n.rfind('_', n.find('/'));  // in the name, not in "/real_time"
       if (cut == std::string::npos) continue;
       std::string key = n.substr(0, cut);
       std::string side = n.substr(cut + 1);

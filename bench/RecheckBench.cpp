@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchLibrary.h"
 #include "bench/Generator.h"
+#include "common/Strings.h"
 #include "catalogue/CheckResultManager.h"
 #include "catalogue/Item.h"
 #include "catalogue/ItemManager.h"
@@ -28,6 +30,8 @@
 namespace {
 
 using korva::bench::TGenLayout;
+using korva::bench::TLibrary;
+using korva::bench::TQuietNotices;
 using korva::bench::TGenParams;
 
 TGenParams Params(int persons) {
@@ -58,167 +62,6 @@ std::vector<std::string> ReCheckPersons(int persons) {
   for (size_t k = 0; k < n; ++k) spread.push_back(bars[(k * stride) % n]);
   return spread;
 }
-
-// ---- A small host: the current user and numbering rule 15 ("RB" and eight digits,
-// the counter kept in memory).
-
-class TBenchCounter : public korva::ISeqCounter {
- public:
-  std::string CounterMask() const override { return mask_; }
-  void SetCounterMask(const std::string& mask) override { mask_ = mask; }
-  int CounterValue() const override { return value_; }
-  void SetCounterValue(int value) override { value_ = value; }
-  int Find() override {
-    auto it = rows_.find(mask_);
-    if (it == rows_.end()) return -1;
-    value_ = it->second;
-    return 0;
-  }
-  int Insert() override { return Store(); }
-  int Update() override { return Store(); }
-  void BeginTrans() override {}
-  void CommitTrans() override {}
-  void RollbackTrans() override {}
-
- private:
-  int Store() {
-    rows_[mask_] = value_;
-    return 0;
-  }
-  std::map<std::string, int> rows_;
-  std::string mask_;
-  int value_ = 0;
-};
-
-class TBenchSequence : public korva::INumberField {
- public:
-  int CalcOrder() const override { return 1; }
-  int Position() const override { return 1; }
-  int FieldLength() const override { return 10; }
-  int FieldKind() const override { return korva::kSequenceFieldKind; }
-  std::string FieldText() const override { return text_; }
-  void SetFieldText(const std::string& text) override { text_ = text; }
-  std::string Mask() const override { return mask_; }
-  void SetMask(const std::string& mask) override { mask_ = mask; }
-  std::vector<korva::TMaskFieldEntry> MaskFields() const override { return {}; }
-  std::string CalcText() override {
-    counter_.SetCounterMask(mask_);
-    const int next = counter_.Find() == 0 ? counter_.CounterValue() + 1 : 1;
-    seqText_ = std::to_string(next);
-    char text[16];
-    std::snprintf(text, sizeof text, "RB%08d", next);
-    return text;
-  }
-  std::string GetSeqText() const override { return seqText_; }
-  korva::ISeqCounter* Counter() override { return &counter_; }
-
- private:
-  TBenchCounter counter_;
-  std::string text_, mask_, seqText_;
-};
-
-class TBenchRule : public korva::INumberingRule {
- public:
-  int RuleNo() const override { return 15; }
-  std::vector<korva::INumberField*>& RuleFields() override { return fields_; }
-
- private:
-  TBenchSequence sequence_;
-  std::vector<korva::INumberField*> fields_{&sequence_};
-};
-
-class TBenchUser : public korva::IUser {
- public:
-  std::string UserName() const override { return "登记员"; }
-  std::optional<std::string> AccountValue() const override { return std::nullopt; }
-  std::vector<std::string> FunctionCodes() const override { return {}; }
-};
-
-class TBenchHost : public korva::TWinMainBase {
- public:
-  QWidget* GetChildOwner() override { return nullptr; }
-  korva::IUser* GetCurrentUser() override { return &user_; }
-  korva::ICustomQuery* GetCustomQuery() override { return nullptr; }
-  korva::IPrintService* GetPrintService() override { return nullptr; }
-  korva::ISysParams* GetSysParams() override { return nullptr; }
-  korva::INumberingRule* GetNumberingRule(int ruleNo) override {
-    return ruleNo == 15 ? &rule_ : nullptr;
-  }
-  void MDIChildCreate(QWidget*) override {}
-  void MDIChildDestroy(QWidget*) override {}
-  void MDIChildShow(QWidget*) override {}
-  void MDIChildClose(QWidget*, korva::TCloseAction&) override {}
-  void MDIChildActivate(QWidget*) override {}
-  void MDIChildDeactivate(QWidget*) override {}
-
- private:
-  TBenchUser user_;
-  TBenchRule rule_;
-};
-
-class TQuietNotices : public korva::INotices {
- public:
-  void Warning(const std::string&) override { ++warnings; }
-  int warnings = 0;
-};
-
-// ---- The library on one generated database, torn down again afterwards so the
-// other benchmarks find the pool and the catalogue as they left them.
-
-void ForgetSingletons() {
-  delete korva::TCheckResultManager::AccessInstance(0);
-  delete korva::TSampleType::AccessInstance(0);
-  delete korva::TItemManager::AccessInstance(0);
-}
-
-class TLibrary {
- public:
-  explicit TLibrary(const std::string& path) {
-    ForgetSingletons();
-    delete korva::TSingleComm::AccessInstance(0);
-    korva::TDBConnPool::ReleaseInstance();
-    pool_ = korva::TDBConnPool::GetDBConnPool();
-    pool_->InitPoolWith(path, "", "", "embedded", 0, 4);
-    korva::TSingleComm::Instance().SetPool(pool_);
-    host_ = new TBenchHost;
-    host_->AddRef();
-    korva::TSingleComm::Instance().SetWinMain(host_);
-    korva::TItemManager::Instance();  // the catalogue is loaded once per process
-  }
-  ~TLibrary() {
-    if (traced_) sqlite3_trace_v2(traced_, 0, nullptr, nullptr);
-    ForgetSingletons();
-    korva::TSingleComm::Instance().SetWinMain(nullptr);
-    host_->Release();
-    delete korva::TSingleComm::AccessInstance(0);
-    korva::TDBConnPool::ReleaseInstance();
-  }
-  TLibrary(const TLibrary&) = delete;
-  TLibrary& operator=(const TLibrary&) = delete;
-
-  // Counts every statement the thread's connection runs from now on.
-  void CountStatements() {
-    korva::TIntfPtr<korva::IDBConnection> connection =
-        pool_->AcquireConnection(korva::CurrentThreadID());
-    auto* db = dynamic_cast<korva::TDBConnection*>(connection.Get());
-    auto* engine = db ? dynamic_cast<korva::SqliteEngine*>(db->Engine()) : nullptr;
-    if (!engine || !engine->Handle()) return;
-    traced_ = engine->Handle();
-    sqlite3_trace_v2(
-        traced_, SQLITE_TRACE_STMT,
-        [](unsigned, void* counter, void*, void*) {
-          ++*static_cast<long*>(counter);
-          return 0;
-        },
-        &statements);
-  }
-  long statements = 0;
-
- private:
-  korva::TDBConnPool* pool_ = nullptr;
-  TBenchHost* host_ = nullptr;
-  sqlite3* traced_ = nullptr;
-};
 
 // ---- Loading and proposing.
 
@@ -368,5 +211,95 @@ void BM_Register_Engine(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Register_Engine)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The rows one library registration writes, written again under new bar codes with
+// raw sqlite3: one prepared insert per table, all in one transaction.
+void BM_Register_RawSqlite(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  const std::string& path = Database(persons);
+  const std::vector<std::string> bars = ReCheckPersons(persons);
+  const TGenLayout layout(Params(persons));
+  const char* const tables[] = {"TJPersonRecs", "TJCheckResults", "TJCheckResultsDesc",
+                                "TJCharge",     "TJPhoto",        "TJSamples",
+                                "TJBInterface"};
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(db, 10000);
+  auto clean = [db, &tables](const std::string& bar) {
+    for (const char* table : tables)
+      sqlite3_exec(db, (std::string("delete from ") + table + " where BarID = '" + bar + "'").c_str(),
+                   nullptr, nullptr, nullptr);
+  };
+  // One registration through the library, read back: per row its table, the insert
+  // and the values (the key the database gives left out).
+  struct Row {
+    sqlite3_stmt* insert = nullptr;
+    std::vector<sqlite3_value*> values;
+    int barAt = -1;
+  };
+  std::vector<Row> rows;
+  std::map<std::string, sqlite3_stmt*> inserts;
+  {
+    TLibrary library(path);
+    TQuietNotices notices;
+    korva::TFullCheckResult engine;
+    engine.Load("BarID = '" + bars[0] + "'");
+    korva::RebuildSelection(engine.ProposedItems(), Selection(layout, 0));
+    const std::string bar = engine.RegisterReCheck("HT-1", notices);
+    for (const char* table : tables) {
+      sqlite3_stmt* read = nullptr;
+      sqlite3_prepare_v2(db, (std::string("select * from ") + table + " where BarID = ?1").c_str(),
+                         -1, &read, nullptr);
+      sqlite3_bind_text(read, 1, bar.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(read) == SQLITE_ROW) {
+        Row row;
+        std::string columns, markers;
+        for (int c = 0; c < sqlite3_column_count(read); ++c) {
+          const std::string name = sqlite3_column_name(read, c);
+          if (korva::SameTextAscii(name, "ID")) continue;  // the key the database gives
+          if (korva::SameTextAscii(name, "BarID")) row.barAt = static_cast<int>(row.values.size());
+          columns += (columns.empty() ? "" : ", ") + name;
+          markers += columns.find(',') == std::string::npos ? "?" : ", ?";
+          row.values.push_back(sqlite3_value_dup(sqlite3_column_value(read, c)));
+        }
+        const std::string sql =
+            std::string("insert into ") + table + " (" + columns + ") values (" + markers + ")";
+        sqlite3_stmt*& insert = inserts[sql];
+        if (!insert) sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr);
+        row.insert = insert;
+        rows.push_back(std::move(row));
+      }
+      sqlite3_finalize(read);
+    }
+    clean(bar);
+  }
+  long serial = 0;
+  for (auto _ : state) {
+    char bar[32];
+    std::snprintf(bar, sizeof bar, "RW%08ld", ++serial);
+    sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
+    for (const Row& row : rows) {
+      sqlite3_reset(row.insert);
+      for (size_t k = 0; k < row.values.size(); ++k) {
+        if (static_cast<int>(k) == row.barAt)
+          sqlite3_bind_text(row.insert, static_cast<int>(k) + 1, bar, -1, SQLITE_TRANSIENT);
+        else
+          sqlite3_bind_value(row.insert, static_cast<int>(k) + 1, row.values[k]);
+      }
+      sqlite3_step(row.insert);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    clean(bar);
+    state.ResumeTiming();
+  }
+  state.counters["statements"] = benchmark::Counter(static_cast<double>(rows.size() + 2));
+  for (Row& row : rows)
+    for (sqlite3_value* v : row.values) sqlite3_value_free(v);
+  for (auto& [sql, insert] : inserts) sqlite3_finalize(insert);
+  sqlite3_close(db);
+}
+
+BENCHMARK(BM_Register_RawSqlite)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -114,20 +114,39 @@ bool TDBStatement::ExecSQLs(bool useTransaction) {
 }
 
 bool TDBStatement::ExecBatch() {
+  // The statements go to the engine together (one round trip where it can); one of
+  // an unknown kind ends the batch there, after the ones before it ran.
+  std::vector<std::string> texts;
+  texts.reserve(batch_.size());
+  std::string unknown;
   for (const Entry& entry : batch_) {
-    const std::string s = Trim(entry.sql);
-    query_.Close();
+    std::string s = Trim(entry.sql);
     const std::string keyword = Keyword(s);
-    if (keyword == "select" || keyword == "exec") {
-      Engine().Open(s, entry.blobs, query_);
-    } else if (keyword == "update" || keyword == "insert" || keyword == "delete" ||
-               keyword == "create" || keyword == "if" || keyword == "drop") {
-      Engine().Execute(s, entry.blobs);
-    } else {
-      throw Exception("未知的 SQL 关键字\r\n" + keyword);
+    if (keyword != "select" && keyword != "exec" && keyword != "update" && keyword != "insert" &&
+        keyword != "delete" && keyword != "create" && keyword != "if" && keyword != "drop") {
+      unknown = keyword;
+      break;
     }
+    texts.push_back(std::move(s));
   }
+  std::vector<ISqlEngine::TBatchEntry> entries;
+  entries.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string keyword = Keyword(texts[i]);
+    entries.push_back({texts[i], batch_[i].blobs, keyword == "select" || keyword == "exec"});
+  }
+  query_.Close();
+  if (!entries.empty()) Engine().ExecuteBatch(entries, query_);
+  if (texts.size() < batch_.size()) throw Exception("未知的 SQL 关键字\r\n" + unknown);
   return true;
+}
+
+void TDBStatement::ExecQueued() {
+  struct ClearOnExit {
+    TDBStatement* self;
+    ~ClearOnExit() { self->ClearSQLs(); }
+  } clear{this};
+  if (!batch_.empty()) ExecBatch();
 }
 
 }  // namespace korva

@@ -63,6 +63,11 @@ class TDBStatement : public TBaseDBStatement {
   void AddBlobParam(std::istream& stream) override;
   void AddSQL(const std::string& sql) override;
 
+  // Runs the queued statements in whatever transaction the caller holds, together
+  // as ExecSQLs runs them, and empties the queue. A failure raises the failing
+  // statement's own error (with its cause) and nothing after it runs.
+  void ExecQueued();
+
   const std::vector<Entry>& Batch() const { return batch_; }
   int SQLCount() const { return static_cast<int>(batch_.size()); }
 

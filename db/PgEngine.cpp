@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 
 #include "common/Exceptions.h"
 #include "common/Strings.h"
@@ -158,6 +160,7 @@ void PgEngine::Connect() {
     throw EDatabaseError("Cannot open the PostgreSQL connection: " + Message(conn->c));
   conn_ = std::move(conn);
   inTransaction_ = false;
+  beginPending_ = false;
   lastInsertTable_.clear();
   identityTables_.clear();
   try {
@@ -178,6 +181,7 @@ void PgEngine::Connect() {
 void PgEngine::Disconnect() {
   conn_.reset();  // an open transaction ends with the session, rolled back
   inTransaction_ = false;
+  beginPending_ = false;
 }
 
 bool PgEngine::Connected() const { return conn_ != nullptr; }
@@ -203,6 +207,7 @@ void PgEngine::Open(std::string_view sql, std::span<const TBytes> blobs, TDataSe
 
 void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
   RequireConnection();
+  ++statements_;
   if (tsql.find('\0') != std::string_view::npos)
     throw EDatabaseError("SQL statement contains a NUL character");
   TsqlTranslation t = translations_.Translate(tsql);
@@ -245,6 +250,167 @@ void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSe
   }
 }
 
+struct PgEngine::Command {
+  std::string text;
+  int markers = 0;
+  std::span<const TBytes> blobs;
+  size_t entry = 0;       // the batch entry it belongs to; SIZE_MAX for BEGIN
+  bool result = false;    // the entry's own statement (not its savepoint around it)
+  bool guarded = false;   // an insert under the savepoint
+};
+
+void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) {
+  RequireConnection();
+  if (!inTransaction_ || batch.size() < 2) {
+    ISqlEngine::ExecuteBatch(batch, into);
+    return;
+  }
+  // Each statement as Run would send it, in order: the identity a statement reads
+  // is the one of the insert before it. A statement that cannot be sent ends the
+  // batch there, after the ones before it ran.
+  std::vector<Command> commands;
+  if (beginPending_) {
+    Command begin;
+    begin.text = "BEGIN";
+    begin.entry = SIZE_MAX;
+    commands.push_back(std::move(begin));
+  }
+  std::exception_ptr unsendable;
+  size_t prepared = 0;
+  try {
+    for (; prepared < batch.size(); ++prepared) {
+      const TBatchEntry& entry = batch[prepared];
+      if (entry.sql.find('\0') != std::string_view::npos)
+        throw EDatabaseError("SQL statement contains a NUL character");
+      TsqlTranslation t = translations_.Translate(entry.sql);
+      if (t.isProcedureCall) {
+        lastInsertTable_.clear();
+        Command call;
+        call.text = PgProcedureCall(t.procedure, t.args);
+        call.entry = prepared;
+        call.result = true;
+        commands.push_back(std::move(call));
+        continue;
+      }
+      size_t nextBlob = 0;
+      for (const std::string& piece : SplitStatements(t.sql)) {
+        const std::string target = PgInsertTarget(piece);
+        Command c;
+        c.text = PgStatementText(
+            piece, !lastInsertTable_.empty() && identityTables_.count(lastInsertTable_) != 0,
+            &c.markers);
+        const size_t first = std::min(nextBlob, entry.blobs.size());
+        const size_t n = std::min(static_cast<size_t>(c.markers), entry.blobs.size() - first);
+        c.blobs = entry.blobs.subspan(first, n);
+        c.entry = prepared;
+        c.result = true;
+        c.guarded = !target.empty();
+        nextBlob += static_cast<size_t>(c.markers);
+        if (c.guarded) {
+          Command savepoint;
+          savepoint.text = "SAVEPOINT korva_statement";
+          savepoint.entry = prepared;
+          savepoint.guarded = true;
+          commands.push_back(std::move(savepoint));
+        }
+        commands.push_back(std::move(c));
+        if (!target.empty()) {
+          Command release;
+          release.text = "RELEASE SAVEPOINT korva_statement";
+          release.entry = prepared;
+          release.guarded = true;
+          commands.push_back(std::move(release));
+          lastInsertTable_ = target;
+        }
+      }
+    }
+  } catch (...) {
+    unsendable = std::current_exception();
+    while (!commands.empty() && commands.back().entry == prepared) commands.pop_back();
+  }
+  statements_ += static_cast<long>(prepared + (unsendable ? 1 : 0));
+  beginPending_ = false;
+  into.Close();
+  if (!commands.empty()) SendPipeline(commands, batch, into);
+  if (unsendable) std::rethrow_exception(unsendable);
+}
+
+void PgEngine::SendPipeline(const std::vector<Command>& commands,
+                            std::span<const TBatchEntry> batch, TDataSet& into) {
+  PGconn* c = conn_->c;
+  // A pipeline that waits for no answer could fill both sockets' buffers: a long
+  // batch goes in parts, each read back before the next is sent.
+  constexpr size_t kPart = 200;
+  std::string error;
+  const Command* failed = nullptr;
+  for (size_t from = 0; from < commands.size() && error.empty(); from += kPart) {
+    const size_t to = std::min(commands.size(), from + kPart);
+    if (!PQenterPipelineMode(c)) throw EDatabaseError(Message(c));
+    ++roundTrips_;
+    size_t sent = from;
+    for (; sent < to; ++sent) {
+      const Command& cmd = commands[sent];
+      std::vector<Oid> types(static_cast<size_t>(cmd.markers), kBytea);
+      std::vector<const char*> values(static_cast<size_t>(cmd.markers), nullptr);
+      std::vector<int> lengths(static_cast<size_t>(cmd.markers), 0);
+      std::vector<int> formats(static_cast<size_t>(cmd.markers), 1);
+      static const char empty = 0;
+      for (size_t k = 0; k < cmd.blobs.size() && k < values.size(); ++k) {
+        values[k] =
+            cmd.blobs[k].empty() ? &empty : reinterpret_cast<const char*>(cmd.blobs[k].data());
+        lengths[k] = static_cast<int>(cmd.blobs[k].size());
+      }
+      if (!PQsendQueryParams(c, cmd.text.c_str(), cmd.markers, types.data(), values.data(),
+                             lengths.data(), formats.data(), 0)) {
+        error = Message(c);
+        failed = &cmd;
+        break;
+      }
+    }
+    if (!PQpipelineSync(c) && error.empty()) error = Message(c);
+    // Every answer is read, those after a failure too (the server skips them).
+    for (size_t k = from; k < sent; ++k) {
+      const Command& cmd = commands[k];
+      if (cmd.result && cmd.entry != SIZE_MAX && error.empty() && !failed) into.Close();
+      while (PGresult* raw = PQgetResult(c)) {
+        Result r(raw);
+        switch (PQresultStatus(r.r)) {
+          case PGRES_TUPLES_OK:
+            if (error.empty() && cmd.result && batch[cmd.entry].reads) ReadRows(r.r, into);
+            break;
+          case PGRES_COMMAND_OK:
+          case PGRES_EMPTY_QUERY:
+          case PGRES_PIPELINE_ABORTED:
+            break;
+          default:
+            if (error.empty()) {
+              error = PQresultErrorMessage(r.r);
+              while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
+                error.pop_back();
+              if (error.empty()) error = PQresStatus(PQresultStatus(r.r));
+              failed = &cmd;
+            }
+            break;
+        }
+      }
+    }
+    // The sync's own answer closes the part.
+    while (PGresult* raw = PQgetResult(c)) {
+      const bool sync = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
+      PQclear(raw);
+      if (sync) break;
+    }
+    PQexitPipelineMode(c);
+    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
+  }
+  if (error.empty()) return;
+  into.Close();
+  // A failed insert is undone to its savepoint, so the transaction stays usable as
+  // when it runs alone.
+  if (failed && failed->guarded) Recover();
+  throw EDatabaseError(error + "\r\n" + (failed ? failed->text : std::string()));
+}
+
 void PgEngine::ExecuteNative(const std::string& sql) {
   RequireConnection();
   Send(sql, 0, {}, nullptr);
@@ -262,10 +428,21 @@ void PgEngine::Plain(const std::string& sql) { Send(sql, 0, {}, nullptr); }
 void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes> blobs,
                     TDataSet* into) {
   PGconn* c = conn_->c;
+  std::string begin;
+  if (beginPending_) {
+    beginPending_ = false;
+    // A statement with parameters is one statement alone: BEGIN goes first.
+    if (markers != 0)
+      Plain("BEGIN");
+    else
+      begin = "BEGIN;";
+  }
   ++roundTrips_;
   int sent;
   if (markers == 0) {
-    sent = PQsendQuery(c, sql.c_str());
+    // The transaction's BEGIN, when still to be sent, opens the same message: the
+    // server runs it before the statement, as if it had come on its own.
+    sent = PQsendQuery(c, begin.empty() ? sql.c_str() : (begin + sql).c_str());
   } else {
     // A marker without a blob gets NULL, as on the other engines.
     std::vector<Oid> types(static_cast<size_t>(markers), kBytea);
@@ -309,14 +486,21 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
 
 void PgEngine::BeginTrans() {
   RequireConnection();
+  ++statements_;
   if (inTransaction_) throw EDatabaseError("A transaction is already open on this connection");
-  Plain("BEGIN");
   inTransaction_ = true;
+  beginPending_ = true;  // sent with the first statement
 }
 
 void PgEngine::CommitTrans() {
   RequireConnection();
+  ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to commit");
+  if (beginPending_) {  // nothing reached the server: nothing to commit
+    beginPending_ = false;
+    inTransaction_ = false;
+    return;
+  }
   // COMMIT of a failed transaction rolls back and says so only by its tag.
   PGresult* raw = nullptr;
   {
@@ -333,8 +517,13 @@ void PgEngine::CommitTrans() {
 
 void PgEngine::RollbackTrans() {
   RequireConnection();
+  ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to roll back");
   inTransaction_ = false;
+  if (beginPending_) {
+    beginPending_ = false;
+    return;
+  }
   Plain("ROLLBACK");
 }
 

@@ -3,7 +3,9 @@
 // parameters; results are read in text form and typed by their column's type.
 // Inside a transaction every INSERT runs under a savepoint, so a failed insert (a
 // key another workstation took first) leaves the transaction usable, as on SQL
-// Server, instead of failing everything after it.
+// Server, instead of failing everything after it. A transaction's BEGIN travels with
+// its first statement, and a batch inside a transaction goes in one pipeline, so
+// neither costs a round trip of its own.
 #pragma once
 
 #include <memory>
@@ -46,11 +48,19 @@ class PgEngine : public ISqlEngine {
   void RollbackTrans() override;
   bool InTransaction() const override;
   void SetCommandTimeout(int seconds) override;
+  // Inside a transaction the statements go to the server in one pipeline (one round
+  // trip), each as it would go alone (inserts under their savepoint); the server
+  // skips everything after a failing one. Outside a transaction, where each
+  // statement commits on its own, they go one by one.
+  void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
 
   // Runs PostgreSQL's own SQL as it is, untranslated (schema scripts, tools).
   void ExecuteNative(const std::string& sql);
-  // Statements sent to the server since the connection opened (each a round trip).
+  // Messages sent to the server and waited for since the engine was made: round trips.
   long RoundTrips() const { return roundTrips_; }
+  // The library's statements run since the engine was made, transactions' BEGIN,
+  // COMMIT and ROLLBACK included (what a statement trace shows).
+  long Statements() const { return statements_; }
 
  private:
   struct Conn;
@@ -60,6 +70,11 @@ class PgEngine : public ISqlEngine {
   void Send(const std::string& sql, int markers, std::span<const TBytes> blobs, TDataSet* into);
   void Plain(const std::string& sql);
   void Recover();
+  struct Command;
+  // Sends the commands in one pipeline and reads every answer; the rows of reading
+  // statements go to `into`. Raises the first failure.
+  void SendPipeline(const std::vector<Command>& commands, std::span<const TBatchEntry> batch,
+                    TDataSet& into);
 
   TPgConnectionParams params_;
   std::unique_ptr<Conn> conn_;
@@ -68,7 +83,11 @@ class PgEngine : public ISqlEngine {
   std::string lastInsertTable_;
   int timeoutSeconds_ = kCommandTimeoutSeconds;
   bool inTransaction_ = false;
+  // BEGIN is sent with the transaction's first statement rather than on its own:
+  // true until then.
+  bool beginPending_ = false;
   long roundTrips_ = 0;
+  long statements_ = 0;
 };
 
 }  // namespace korva

@@ -9,6 +9,16 @@
 
 namespace korva {
 
+void ISqlEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) {
+  for (const TBatchEntry& entry : batch) {
+    into.Close();
+    if (entry.reads)
+      Open(entry.sql, entry.blobs, into);
+    else
+      Execute(entry.sql, entry.blobs);
+  }
+}
+
 std::string OdbcBraced(std::string_view value) {
   std::string out = "{";
   for (char c : value) {

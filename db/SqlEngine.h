@@ -50,6 +50,21 @@ class ISqlEngine {
   virtual bool InTransaction() const = 0;
 
   virtual void SetCommandTimeout(int seconds) = 0;
+
+  // One statement of a queued batch: its text, its blobs, and whether it is run as
+  // Open (a select or a procedure call) rather than Execute.
+  struct TBatchEntry {
+    std::string_view sql;
+    std::span<const TBytes> blobs;
+    bool reads = false;
+  };
+  // Runs the statements in order, as Open or Execute would one by one, and stops at
+  // the first that fails, raising that statement's own error: nothing after it
+  // runs. `into` ends with the rows of the last statement when it reads, closed
+  // otherwise. An engine that can send the statements to its server together (in
+  // one round trip) does so where that changes nothing else; the default runs them
+  // one by one.
+  virtual void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into);
 };
 
 constexpr int kCommandTimeoutSeconds = 60;

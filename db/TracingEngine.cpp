@@ -98,4 +98,28 @@ void TTracingEngine::RollbackTrans() {
   Traced("ROLLBACK", [&] { inner_->RollbackTrans(); }, nullptr);
 }
 
+void TTracingEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string failure;
+  std::exception_ptr error;
+  try {
+    inner_->ExecuteBatch(batch, into);
+  } catch (const std::exception& e) {
+    failure = "failed: " + OneLine(e.what());
+    error = std::current_exception();
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const std::string tag = " (batch of " + std::to_string(batch.size()) + ")";
+  for (size_t i = 0; i < batch.size(); ++i) {
+    std::string outcome = failure;
+    if (outcome.empty())
+      outcome = i + 1 == batch.size() && batch[i].reads
+                    ? std::to_string(into.RecordCount()) + " rows"
+                    : std::string("-");
+    Write(i == 0 ? ms : 0.0, i == 0 ? outcome + tag : outcome, batch[i].sql);
+  }
+  if (error) std::rethrow_exception(error);
+}
+
 }  // namespace korva

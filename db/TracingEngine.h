@@ -32,6 +32,9 @@ class TTracingEngine : public ISqlEngine {
   void RollbackTrans() override;
   bool InTransaction() const override { return inner_->InTransaction(); }
   void SetCommandTimeout(int seconds) override { inner_->SetCommandTimeout(seconds); }
+  // One line per statement; the batch's time stands on its first line ("batch of N"
+  // after the rows), 0 on the others, as they went to the server together.
+  void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
 
   ISqlEngine* Inner() const { return inner_.get(); }
 

@@ -4,7 +4,9 @@
 
 #include "common/Exceptions.h"
 #include "common/Format.h"
+#include "db/DBOperator.h"
 #include "db/DBProvider.h"
+#include "db/DBStatement.h"
 
 namespace korva {
 
@@ -103,6 +105,16 @@ int TBaseDBObject::OpenSQL(const std::string& sql) {
 }
 
 int TBaseDBObject::LoadList(const std::string&, TDBObjectList&, int) { return 0; }
+
+void RunQueuedSQLs(IDBOperator& op) {
+  auto* library = dynamic_cast<TDBOperator*>(&op);
+  auto* statement = library ? dynamic_cast<TDBStatement*>(library->Statement()) : nullptr;
+  if (statement) {
+    statement->ExecQueued();
+    return;
+  }
+  ExecQueuedSQLs(op, false);  // an operator of another make: its own batch
+}
 
 bool ExecQueuedSQLs(IDBOperator& op, bool useTransaction) {
   try {

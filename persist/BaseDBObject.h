@@ -113,5 +113,10 @@ class TBaseDBObject : public TInterfacedObject<IBaseDBObjectIntf> {
 // transaction already open) stays queued on the statement; here it is emptied
 // before the error goes on, so it cannot run again with the object's next batch.
 bool ExecQueuedSQLs(IDBOperator& op, bool useTransaction);
+// Runs the batch queued on `op` in the transaction the caller holds (none: each
+// statement on its own), together where the engine can send them at once, and
+// empties it. A failing statement stops the batch there and its own error (the
+// engine's cause) goes on unchanged.
+void RunQueuedSQLs(IDBOperator& op);
 
 }  // namespace korva

@@ -492,9 +492,20 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     if (visit->Exists(barID) == 0)
       throw EBusinessException("条码号 " + barID +
                                " 已被其他体检记录使用，请检查条码编号规则的计数。");
-    visit->SaveAll();
-    for (TBaseDBObject* charge : visit->ChargeHolder().Charges)
-      static_cast<TCharge*>(charge)->Insert(false);
+    // Known to be new since the question just above, in this transaction: written
+    // as new without asking again.
+    visit->Insert(true);
+    visit->ResultHolder().Save();
+    // The charge rows go together (one round trip to a server); the first refused
+    // one ends the registration as a single insert would.
+    try {
+      for (TBaseDBObject* charge : visit->ChargeHolder().Charges)
+        op.AddSQL(static_cast<TCharge*>(charge)->InsertStatement());
+      RunQueuedSQLs(op);
+    } catch (...) {
+      op.ClearSQLs();
+      RethrowWithPrefix("保存收费信息时出现错误!");
+    }
     photoFailure = CopyPhotoInTransaction(op, barID);
     op.CommitTrans();
   } catch (...) {

@@ -102,6 +102,7 @@ void TCheckResultInput::BuildResultList(const std::string& condition, const std:
   TDBObjectList read;
   reader_->LoadList(" B.ItemType = 0 AND " + condition, read, -1);
   std::vector<std::unique_ptr<TCheckResults>> singles = TakeAll(read);
+  std::vector<bool> grouped(singles.size(), false);
   std::unordered_map<std::string, size_t> ungrouped;  // code -> first index in singles
   for (size_t i = 0; i < singles.size(); ++i) ungrouped.emplace(singles[i]->ItemCode, i);
 
@@ -109,15 +110,24 @@ void TCheckResultInput::BuildResultList(const std::string& condition, const std:
   std::vector<std::unique_ptr<TCheckResults>> groups = TakeAll(read);
 
   for (auto& group : groups) {
-    reader_->LoadList(condition + " and B.ItemType = 0 and  " +
-                          "(select ItemsString from TJItem where ItemCode = " +
-                          QuotedSql(group->ItemCode) + ")" + " Like '%' + B.ItemCode + '%'",
-                      read, -1);
-    std::vector<std::unique_ptr<TCheckResults>> members = TakeAll(read);
+    // The members are the single items of the same read whose code the combined
+    // item's ItemsString holds (what "ItemsString Like '%' + ItemCode + '%'" selects),
+    // in the same order: taken from the rows at hand rather than read again per group.
+    std::vector<std::unique_ptr<TCheckResults>> members;
+    if (!group->ItemsString.empty()) {
+      // As the databases compare codes: without regard to case.
+      const std::string codes = LowerCaseAscii(group->ItemsString);
+      for (const auto& single : singles) {
+        if (codes.find(LowerCaseAscii(single->ItemCode)) == std::string::npos) continue;
+        auto member = std::make_unique<TCheckResults>(SharedPool());
+        member->CopyLoaded(*single);
+        members.push_back(std::move(member));
+      }
+    }
     for (const auto& member : members) {
       auto hit = ungrouped.find(member->ItemCode);
       if (hit != ungrouped.end()) {
-        singles[hit->second].reset();
+        grouped[hit->second] = true;
         ungrouped.erase(hit);
       }
     }
@@ -134,8 +144,8 @@ void TCheckResultInput::BuildResultList(const std::string& condition, const std:
   // The separator only parts grouped rows from the rest. A visit without any combined
   // item still lists its single items, so its page is not empty.
   if (!groups.empty()) resultList_.Add(nullptr);
-  for (auto& single : singles)
-    if (single) resultList_.Add(single.release());
+  for (size_t i = 0; i < singles.size(); ++i)
+    if (!grouped[i]) resultList_.Add(singles[i].release());
 }
 
 }  // namespace korva

@@ -22,6 +22,15 @@ void TCheckResults::InitObject() {
 
 void TCheckResults::UseBaseView() { SetTableName("TJCheckResultsBaseView"); }
 
+void TCheckResults::CopyLoaded(const TCheckResults& other) {
+  Assign(other);
+  CateID = other.CateID;
+  ItemsString = other.ItemsString;
+  descs_.Clear();
+  descsStale_ = true;
+  loadedKey_ = other.loadedKey_;
+}
+
 void TCheckResults::Assign(const TBaseDBObject& source) {
   TDBObject::Assign(source);
   const auto* other = dynamic_cast<const TCheckResults*>(&source);
@@ -121,6 +130,7 @@ int TCheckResults::LoadFromDataSet(TDataSet* dataSet) {
     ItemMustCheck = field("ItemMustCheck").AsInteger();
     IsAppraise = field("IsAppraise").AsString();
     Units = field("Units").AsString();
+    ItemsString = dataSet->FindField("ItemsString") >= 0 ? field("ItemsString").AsString() : "";
     descs_.Clear();
     descsStale_ = true;
     loadedKey_ = FormatSQL("BarID = '%s' and ItemCode = '%s' and TestID = %d", BarID, ItemCode,

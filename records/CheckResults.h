@@ -45,6 +45,9 @@ class TCheckResults : public TDBObject {
 
   // Reads through the results view; the examinee then comes from TJPersonBaseView.
   void UseBaseView();
+  // The row as `other` loaded it, without reading it again: its columns, CateID,
+  // ItemsString and the key its descriptions are read by.
+  void CopyLoaded(const TCheckResults& other);
   // Replaces Descs with the descriptions of this result; 0 when there are some,
   // -1 when there are none.
   int LoadDescs();
@@ -88,6 +91,8 @@ class TCheckResults : public TDBObject {
   std::string LowerLimit;
   std::string UpLimit;
   std::string Name;
+  // The catalogue item's member codes (B.ItemsString), when the read gave them.
+  std::string ItemsString;
 
  private:
   int ReadDescs(const std::string& condition);

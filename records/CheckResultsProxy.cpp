@@ -54,17 +54,48 @@ int TCheckResultsProxy::Save() {
                      QuotedSql(stored->ItemCode) + " and TestID=" + std::to_string(stored->TestID));
     stored->Delete(true);
   }
+  // Read once for the whole save: a parameter changed meanwhile applies from the
+  // next save on.
+  const bool handOver = InterfaceConfigured();
+  // Without a hand-over, the new rows are written together (one round trip to a
+  // server, in the caller's transaction); a failing one ends the save there as
+  // when they go one by one. Updates keep their place before the inserts after them.
+  IDBOperator& op = Operator();
+  auto flush = [&] {
+    try {
+      RunQueuedSQLs(op);
+    } catch (...) {
+      RethrowWithPrefix("保存检查项目结果时出现错误!");
+    }
+  };
   for (TBaseDBObject* object : CurrentResults) {
     auto* current = dynamic_cast<TCheckResults*>(object);
     if (!current) continue;
     if (FindMatch(StoredResults, *current)) {
+      flush();
       current->Update(true);
-    } else {
+    } else if (handOver) {
       current->Insert(true);
       SendToInterface(*current);
+    } else {
+      std::string sql;
+      try {
+        sql = current->InsertStatement();
+      } catch (...) {
+        op.ClearSQLs();
+        RethrowWithPrefix("保存检查项目结果时出现错误!");
+      }
+      op.AddSQL(sql);
     }
   }
+  flush();
   return 0;
+}
+
+bool TCheckResultsProxy::InterfaceConfigured() const {
+  IWinMain* host = TSingleComm::Instance().WinMain();
+  return host &&
+         !Trim(TSingleComm::GetParamValue(host->GetSysParams(), "BInterfaceDataBase")).empty();
 }
 
 std::string TCheckResultsProxy::InterfaceCall(const std::string& procedure,
@@ -75,10 +106,6 @@ std::string TCheckResultsProxy::InterfaceCall(const std::string& procedure,
 }
 
 void TCheckResultsProxy::SendToInterface(const TCheckResults& result) {
-  IWinMain* host = TSingleComm::Instance().WinMain();
-  if (!host) return;  // no host, no system parameters: nothing is configured
-  if (Trim(TSingleComm::GetParamValue(host->GetSysParams(), "BInterfaceDataBase")).empty()) return;
-
   auto lookup = std::make_unique<TDBObject>(*TSingleComm::Instance().Pool());
   try {
     TDataSet* ds = lookup->Operator().OpenSQL(

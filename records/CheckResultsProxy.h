@@ -47,6 +47,9 @@ class TCheckResultsProxy : public TDBObject {
   TDBObjectList CurrentResults;
 
  private:
+  // Whether the host's system parameter "BInterfaceDataBase" is set (no host: no).
+  bool InterfaceConfigured() const;
+  // Hands one inserted result to its item's interface procedure, if it names one.
   void SendToInterface(const TCheckResults& result);
   void Warn(const std::string& message);
 

@@ -9,6 +9,7 @@
 
 #include "common/Exceptions.h"
 #include "db/DBConnection.h"
+#include "db/DBStatement.h"
 #include "db/PgDialect.h"
 #include "db/PgEngine.h"
 #include "db/PgSchema.h"
@@ -151,6 +152,96 @@ TEST_F(PgEngineTest, RefusedInsertLeavesTheTransactionUsable) {
   st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('O', 1)");
   conn_->RollbackTrans();
   EXPECT_EQ(pg_.Query("select count(*) from HostSeqCounters"), "2");
+}
+
+// Queued statements inside a transaction go to the server together: BEGIN with them,
+// one round trip for the lot, COMMIT after; each in order, reading the identity of
+// the insert before it, the last one's rows in the data set.
+TEST_F(PgEngineTest, BatchInATransactionTakesOneRoundTrip) {
+  auto* engine = dynamic_cast<PgEngine*>(static_cast<TDBConnection*>(conn_.Get())->Engine());
+  ASSERT_NE(engine, nullptr);
+  long before = engine->RoundTrips();
+  conn_->BeginTrans();
+  conn_->CommitTrans();
+  EXPECT_EQ(engine->RoundTrips() - before, 0);  // nothing to begin or commit
+
+  before = engine->RoundTrips();
+  st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('A', 1)");
+  st_->AddSQL("update HostSeqCounters set CounterValue = CounterValue + 1 where CounterMask = 'A'");
+  st_->AddSQL("Insert Into TJCharge (BarID, ItemName, TestID) Values ('B1', '检查费', 0)");
+  st_->AddSQL("SELECT @@IDENTITY AS IdentityID");
+  EXPECT_TRUE(st_->ExecSQLs(true));
+  EXPECT_EQ(engine->RoundTrips() - before, 2);  // the batch with its BEGIN, then COMMIT
+  EXPECT_EQ(st_->GetDataSet()->FieldByName("IdentityID").AsInteger(), 1);
+  EXPECT_EQ(pg_.Query("select CounterValue from HostSeqCounters where CounterMask = 'A'"), "2");
+
+  // A statement alone in a transaction: BEGIN travels with it.
+  before = engine->RoundTrips();
+  conn_->BeginTrans();
+  st_->ExecSQL("update HostSeqCounters set CounterValue = 7 where CounterMask = 'A'");
+  conn_->CommitTrans();
+  EXPECT_EQ(engine->RoundTrips() - before, 2);
+  EXPECT_EQ(pg_.Query("select CounterValue from HostSeqCounters where CounterMask = 'A'"), "7");
+}
+
+// A statement failing in the middle of a batch: nothing after it runs, its own cause
+// (the server's words and the statement) is what the caller hears, and the
+// transaction ends as it would have with the statements sent one by one.
+TEST_F(PgEngineTest, BatchFailingInTheMiddle) {
+  auto* statement = static_cast<TDBStatement*>(st_.Get());
+  auto queue = [&] {
+    st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('A', 1)");
+    st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('m', 1)");
+    st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('B', 1)");
+  };
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('M', 1)");
+
+  // Its own transaction: rolled back whole.
+  queue();
+  try {
+    st_->ExecSQLs(true);
+    FAIL() << "the batch went through a failing insert";
+  } catch (const EDBException&) {
+  }
+  EXPECT_FALSE(conn_->GetInTransaction());
+  EXPECT_EQ(pg_.Query("select string_agg(CounterMask, ',' order by CounterMask) from "
+                      "HostSeqCounters"),
+            "M");
+
+  // The caller's transaction: the refused insert is undone alone, as when it runs
+  // alone, and the caller decides.
+  conn_->BeginTrans();
+  queue();
+  try {
+    statement->ExecQueued();
+    FAIL() << "the batch went through a failing insert";
+  } catch (const EDatabaseError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("duplicate key"), std::string::npos) << message;
+    EXPECT_NE(message.find("values ('m', 1)"), std::string::npos) << message;
+  }
+  EXPECT_EQ(statement->SQLCount(), 0);
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('C', 1)");
+  conn_->CommitTrans();
+  EXPECT_EQ(pg_.Query("select string_agg(CounterMask, ',' order by CounterMask) from "
+                      "HostSeqCounters"),
+            "A,C,M");
+
+  // A failing update fails the caller's transaction: nothing of it is written.
+  conn_->BeginTrans();
+  st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('D', 1)");
+  st_->AddSQL("update HostSeqCounters set NoSuchColumn = 1");
+  st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('E', 1)");
+  try {
+    statement->ExecQueued();
+    FAIL() << "the batch went through a failing update";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("nosuchcolumn"), std::string::npos) << e.what();
+  }
+  conn_->RollbackTrans();
+  EXPECT_EQ(pg_.Query("select string_agg(CounterMask, ',' order by CounterMask) from "
+                      "HostSeqCounters"),
+            "A,C,M");
 }
 
 TEST(PgEngine, ConnectionSettingsForms) {

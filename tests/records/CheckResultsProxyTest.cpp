@@ -9,6 +9,7 @@
 
 #include "common/Exceptions.h"
 #include "common/Notices.h"
+#include "common/Strings.h"
 #include "persist/DBObjectList.h"
 #include "plugin/SingleComm.h"
 #include "records/CheckResults.h"
@@ -33,7 +34,11 @@ class ParamsHost : public TWinMainBase {
   IUser* GetCurrentUser() override { return nullptr; }
   ICustomQuery* GetCustomQuery() override { return nullptr; }
   IPrintService* GetPrintService() override { return nullptr; }
-  ISysParams* GetSysParams() override { return &params; }
+  ISysParams* GetSysParams() override {
+    ++asked;
+    return &params;
+  }
+  int asked = 0;  // requests for the parameters
   INumberingRule* GetNumberingRule(int) override { return nullptr; }
   void MDIChildCreate(QWidget*) override {}
   void MDIChildDestroy(QWidget*) override {}
@@ -281,6 +286,59 @@ TEST_F(CheckResultsProxyTest, FailingWriteEndsTheSaveAtThatRow) {
   }
   EXPECT_EQ(Count("TJCheckResults", "ItemCode = '000101'"), 1);
   EXPECT_EQ(Count("TJCheckResults", "ItemCode = '000103'"), 0);
+}
+
+// The parameter is read once per save, however many rows it writes: a change made
+// meanwhile applies from the next save on.
+TEST_F(CheckResultsProxyTest, ParametersAreReadOncePerSave) {
+  for (const char* value : {"", "DB_B"}) {
+    SCOPED_TRACE(value);
+    Exec("DELETE FROM TJCheckResults;");
+    SetInterfaceParam(value);
+    host_->asked = 0;
+    SaveItems({"000101", "000102", "000201"});
+    EXPECT_EQ(host_->asked, 1);
+    EXPECT_EQ(Count("TJCheckResults"), 3);
+  }
+  SetInterfaceParam("");
+  Exec("DELETE FROM TJCheckResults; DELETE FROM TJBInterface;");
+  SaveItems({"000201"});
+  EXPECT_EQ(Count("TJBInterface"), 0);  // not configured at this save: nothing handed over
+}
+
+// In the caller's transaction the new rows go together; one refused in the middle
+// ends the save there with the database's cause after the fixed words, and the
+// caller's rollback leaves nothing of the save.
+TEST_F(CheckResultsProxyTest, FailingRowInTheMiddleReportsItsCause) {
+  SetInterfaceParam("");
+  Exec("INSERT INTO TJCheckResults (BarID, ItemCode, TestID) VALUES ('B1', '000102', 1);");
+  TDBObjectList rows;
+  AddCurrent(rows, "B1", "000101", 1);
+  AddCurrent(rows, "B1", "000102", 1);  // exists already: the insert fails
+  AddCurrent(rows, "B1", "000103", 1);
+  proxy_->SetResults(rows);
+  TDBObject session(*pool_);
+  session.Operator().BeginTrans();
+  try {
+    proxy_->Save();
+    FAIL() << "the save went through a failing insert";
+  } catch (const Exception& e) {
+    const std::string prefix = "保存检查项目结果时出现错误!";
+    EXPECT_EQ(e.Message().rfind(prefix, 0), 0u) << e.Message();
+    // The database's own words follow (each engine words them its own way).
+    const std::string cause = e.Message().substr(prefix.size());
+    EXPECT_FALSE(Trim(cause).empty()) << e.Message();
+    EXPECT_EQ(cause.find("ExecSQLs"), std::string::npos) << e.Message();
+  }
+  session.Operator().RollbackTrans();
+  EXPECT_EQ(Count("TJCheckResults"), 1);  // the row that was there before
+  // No stale batch is left behind to run with the next save.
+  TDBObjectList next;
+  AddCurrent(next, "B1", "000104", 1);
+  proxy_->SetResults(next);
+  proxy_->Save();
+  EXPECT_EQ(Count("TJCheckResults"), 2);
+  EXPECT_EQ(Count("TJCheckResults", "ItemCode = '000101'"), 0);
 }
 
 TEST_F(CheckResultsProxyTest, WritesRunInTheCallersTransaction) {
