@@ -120,7 +120,7 @@ int TReCheckItemRecord::Delete(bool) {
   try {
     Operator().ExecSQL(FormatSQL("Delete %s Where  %s", GetTableName(), GetWhere()));
   } catch (const ETJDBException&) {
-    throw ETJDBException("删除信息出现错误！");
+    RaiseInsteadWithCause<ETJDBException>("删除信息出现错误！");
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "common/Exceptions.h"
 
+#include "common/Log.h"
+
 namespace korva {
 
 void RethrowWithPrefix(std::string_view prefix) {
@@ -22,6 +24,10 @@ void RethrowWithSuffix(std::string_view suffix) {
   } catch (const std::exception& e) {
     throw Exception(e.what() + std::string(suffix));
   }
+}
+
+void LogReplacedError(std::string_view message, std::string_view cause) {
+  TLog::Error(std::string(message) + ": " + std::string(cause));
 }
 
 std::string BusyMessage(std::string_view cause) {

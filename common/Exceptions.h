@@ -1,7 +1,11 @@
 // The library's error class tree. Every failure is raised as an Exception (or a
-// descendant); the message is UTF-8 and is what what() returns. Classes below
-// EBaseException differ only in class: handlers test the class to decide whether
-// to prefix, wrap or pass an error on.
+// descendant) with a UTF-8 message. Classes below EBaseException differ only in
+// class: handlers test the class to decide whether to prefix, wrap or pass an error on.
+//
+// An error raised in place of another with a fixed text (RaiseInsteadWithCause) keeps
+// the replaced error's text as its cause: Message() is the fixed text alone, the one
+// callers compare, and what() is the fixed text with the cause on a second line, the
+// one windows and logs show.
 #pragma once
 
 #include <exception>
@@ -16,12 +20,28 @@ class Exception : public std::exception {
   explicit Exception(std::string message = {}) : message_(std::move(message)) {}
   ~Exception() override = default;
 
-  const char* what() const noexcept override { return message_.c_str(); }
+  // The message, and the cause on a second line when there is one.
+  const char* what() const noexcept override {
+    return cause_.empty() ? message_.c_str() : shown_.c_str();
+  }
   const std::string& Message() const { return message_; }
-  void SetMessage(std::string message) { message_ = std::move(message); }
+  void SetMessage(std::string message) {
+    message_ = std::move(message);
+    Compose();
+  }
+  // The text of the error this one was raised in place of; empty when none.
+  const std::string& Cause() const { return cause_; }
+  void SetCause(std::string cause) {
+    cause_ = std::move(cause);
+    Compose();
+  }
 
  private:
+  void Compose() { shown_ = cause_.empty() ? std::string() : message_ + "\n" + cause_; }
+
   std::string message_;
+  std::string cause_;
+  std::string shown_;
 };
 
 class EBaseException : public Exception {
@@ -40,12 +60,13 @@ class EBaseException : public Exception {
     SetMessage(std::move(message));
   }
 
-  // Empties the three fields and the message.
+  // Empties the three fields, the message and the cause.
   virtual void Clear() {
     errorCode_ = 0;
     errorText_.clear();
     errorTag_ = 0;
     SetMessage({});
+    SetCause({});
   }
 
   int ErrorCode() const { return errorCode_; }
@@ -108,5 +129,19 @@ template <class E>
 std::string BusyMessage(std::string_view cause);
 // The message of the error being handled (what() for foreign errors).
 std::string CurrentErrorMessage();
+
+// Writes "<fixed text>: <cause>" to the log (common/Log.h) as an error.
+void LogReplacedError(std::string_view message, std::string_view cause);
+// Drops the error being handled and raises a new E with the fixed `message`, keeping
+// the dropped error's text (what()) as the new one's cause, and writes both to the log.
+// The dropped error's class and fields are not carried over.
+template <class E>
+[[noreturn]] void RaiseInsteadWithCause(std::string message) {
+  static_assert(std::is_base_of_v<Exception, E>, "raise one of the library's error classes");
+  E error(std::move(message));
+  error.SetCause(CurrentErrorMessage());
+  LogReplacedError(error.Message(), error.Cause());
+  throw error;
+}
 
 }  // namespace korva

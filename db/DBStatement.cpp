@@ -101,14 +101,15 @@ bool TDBStatement::ExecSQLs(bool useTransaction) {
       } catch (...) {  // the batch's failure is what the caller must hear of
       }
     }
-    // A locked database is told in words, with the engine's cause; other causes are
-    // dropped as the batch's contract says.
+    // A locked database is told in words on the same line; any other cause follows
+    // the batch's fixed text on a line of its own, and both are logged.
     try {
       throw;
     } catch (const EDatabaseBusy& busy) {
+      LogReplacedError("ExecSQLs 失败", busy.what());
       RaiseInstead<EDBException>(std::string("ExecSQLs 失败：") + busy.what());
     } catch (...) {
-      RaiseInstead<EDBException>("ExecSQLs 失败");
+      RaiseInsteadWithCause<EDBException>("ExecSQLs 失败");
     }
   }
 }

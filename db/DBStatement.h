@@ -53,8 +53,9 @@ class TDBStatement : public TBaseDBStatement {
   void GetIdentity(const std::string& sql, int& id) override;
   // With `useTransaction`, a batch of selects only runs in a read transaction (no
   // write lock), any other in a writing one. A failure raises EDBException
-  // "ExecSQLs 失败"; when the database stayed locked, the words of EDatabaseBusy
-  // follow it.
+  // "ExecSQLs 失败" (its Message()), the engine's cause on a second line of what();
+  // when the database stayed locked, the words of EDatabaseBusy follow it on the
+  // same line.
   bool ExecSQLs(bool useTransaction) override;
   TDataSet* OpenSQL(const std::string& sql) override;
   TDataSet* GetDataSet() override { return &query_; }

@@ -33,6 +33,7 @@
 
 #include "db/DBConnPool.h"
 #include "host/HostDb.h"
+#include "host/ReportTemplate.h"
 #include "plugin/HostInterfaces.h"
 
 class QPagedPaintDevice;
@@ -41,33 +42,6 @@ namespace korva::host {
 
 // "reports/" in the folder of the running program.
 std::string DefaultTemplateFolder();
-
-// One element of a template, its coordinates in millimetres from the page's top
-// left corner and its text sizes in points.
-struct TReportElement {
-  enum class Kind { Text, TextBox, Line, Box, Barcode, Photo, Items };
-  Kind kind = Kind::Text;
-  double x = 0, y = 0, w = 0, h = 0;  // Line: from (x, y) to (w, h)
-  double size = 10;
-  bool bold = false;
-  int columns = 1;    // Items
-  std::string font;   // family in force at this element
-  std::string text;   // with its {Field} placeholders
-  int line = 0;       // in the template file
-};
-
-struct TReportTemplate {
-  double pageWidth = 210, pageHeight = 297;  // millimetres
-  std::vector<TReportElement> elements;
-};
-
-// Reads the text of a template; `fileName` only names it in error messages.
-TReportTemplate ParseReportTemplate(const std::string& text, const std::string& fileName);
-
-// Replaces every {Name} of `text` by lookup(Name); "{{" and "}}" stand for single
-// braces. An unknown name (lookup returning false) raises EHostError.
-template <class Lookup>
-std::string FillPlaceholders(const std::string& text, Lookup lookup);
 
 // A form ready to draw: a template with every text filled for one visit, its photo
 // and item names. Copies share the data.
@@ -150,31 +124,5 @@ class THostPrintService : public IPrintService {
   std::vector<TPrintedForm> batchForms_;
   std::string batchOutput_;
 };
-
-// ---- inline ----------------------------------------------------------------
-
-template <class Lookup>
-std::string FillPlaceholders(const std::string& text, Lookup lookup) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
-      out += c;
-      ++i;
-    } else if (c == '{') {
-      const size_t end = text.find('}', i);
-      if (end == std::string::npos)
-        throw EHostError("Unclosed placeholder in \"" + text + "\"");
-      const std::string name = text.substr(i + 1, end - i - 1);
-      std::string value;
-      if (!lookup(name, value)) throw EHostError("Unknown field {" + name + "} in the template");
-      out += value;
-      i = end;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace korva::host

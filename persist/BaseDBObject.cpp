@@ -33,7 +33,7 @@ void TBaseDBObject::ConnectToDB() {
   try {
     operator_->Connect(CurrentThreadID());
   } catch (const EBaseException& e) {
-    throw EDBException("", 0, e.ErrorCode(), "连接数据库失败\r\n" + e.Message());
+    throw EDBException("", 0, e.ErrorCode(), "连接数据库失败\r\n" + std::string(e.what()));
   } catch (const std::exception& e) {
     throw EDBException("连接数据库失败\r\n" + std::string(e.what()));
   }

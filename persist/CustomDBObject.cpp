@@ -27,7 +27,7 @@ int TCustomDBObject::Write(int kind, bool useTransaction, bool readIdentity,
       } catch (...) {  // the statement's failure is what the caller hears of
       }
     }
-    RaiseInstead<Exception>(failure);
+    RaiseInsteadWithCause<Exception>(failure);
   }
   return result;
 }
@@ -55,7 +55,7 @@ int TCustomDBObject::Delete(bool useTransaction) {
       } catch (...) {
       }
     }
-    RaiseInstead<Exception>("删除信息报错！");
+    RaiseInsteadWithCause<Exception>("删除信息报错！");
   }
   return 0;
 }

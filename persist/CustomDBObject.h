@@ -19,7 +19,8 @@ class TCustomDBObject : public TDBObject {
   explicit TCustomDBObject(TBaseDBConnPool& pool) : TDBObject(pool) {}
 
   // The identity of the new row; -1 when the identity SQL is empty. A failing
-  // statement raises "插入信息报错！" after the rollback.
+  // statement raises "插入信息报错！" after the rollback. The fixed texts of these
+  // writes are their errors' Message(); the engine's cause follows in what().
   int Insert(bool useTransaction) override;
   // 0; a failing statement raises "更新信息报错！" after the rollback.
   int Update(bool useTransaction) override;

@@ -4,6 +4,7 @@
 #include "catalogue/Item.h"
 #include "common/Exceptions.h"
 #include "common/Format.h"
+#include "common/Log.h"
 #include "persist/DBObject.h"
 #include "plugin/SingleComm.h"
 #include "recheck/PersonSearch.h"
@@ -72,7 +73,15 @@ TReCheckSession::TPick TReCheckSession::Untick(const std::string& code) {
 }
 
 std::string TReCheckSession::Register(const std::string& contractCode, INotices& notices) {
-  return engine_->RegisterReCheck(contractCode, notices);
+  try {
+    return engine_->RegisterReCheck(contractCode, notices);
+  } catch (...) {
+    // Every workstation registers through here: one line for support per failure.
+    const std::string firstBarID = engine_->GroupCount() > 0 ? engine_->FirstVisit().BarID : "";
+    TLog::Error(std::string(kRegisterFailed) + " 初检条码 " + firstBarID + "，合同 '" + contractCode +
+                "': " + CurrentErrorMessage());
+    throw;
+  }
 }
 
 std::string TReCheckSession::PrintRefusal() const {

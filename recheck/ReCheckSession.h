@@ -63,7 +63,8 @@ class TReCheckSession {
   // Unticking it: items the system proposed stay.
   TPick Untick(const std::string& code);
 
-  // Registers the re-check with the current proposal; returns the new bar code.
+  // Registers the re-check with the current proposal; returns the new bar code. A
+  // failure is logged (common/Log.h) with the first visit's bar code and raised on.
   std::string Register(const std::string& contractCode, INotices& notices);
   // "请先查询要打印的体检人员。" when no examinee is loaded (there is no visit to
   // print), empty when Print may go ahead.

@@ -48,7 +48,7 @@ void TRuleSetup::FillRuleTree() {
       // One stale rule must not hide the others (nor block its own deletion).
       tree_.push_back({code, nullptr, rule->ID, true});
       if (!treeWarning_.empty()) treeWarning_ += '\n';
-      treeWarning_ += e.Message();
+      treeWarning_ += e.what();
     }
   }
 }
@@ -153,7 +153,7 @@ TRuleOutcome TRuleSetup::AddRule(const std::string& itemName, const std::string&
         outcome.node = static_cast<int>(i);
     }
   } catch (const Exception& e) {
-    return {false, e.Message()};
+    return {false, e.what()};
   }
   outcome.ok = true;
   return outcome;
@@ -184,13 +184,13 @@ TRuleOutcome TRuleSetup::EditRule(int node, const std::string& itemName,
     rule->ProcessName = oldProcess;
     rule->reCheckItemcodes = oldCodes;
     rule->PRI = oldPri;
-    return {false, e.Message()};
+    return {false, e.what()};
   }
   try {
     FillRuleTree();  // frees `rule`
     outcome.node = NodeOfRule(id);
   } catch (const Exception& e) {
-    return {false, e.Message()};
+    return {false, e.what()};
   }
   outcome.ok = true;
   return outcome;
@@ -204,7 +204,7 @@ TRuleOutcome TRuleSetup::DeleteRule(int node) {
     rule->Delete(false);
     FillRuleTree();  // frees `rule`
   } catch (const Exception& e) {
-    return {false, e.Message()};
+    return {false, e.what()};
   }
   return {true, {}};
 }
@@ -218,7 +218,7 @@ TRuleOutcome TRuleSetup::SaveItems(int node) {
     if (rule->Update(false) != 0) return {false, {}};
   } catch (const Exception& e) {
     rule->CheckItemNames = oldItems;  // not stored, so not shown as stored either
-    return {false, e.Message()};
+    return {false, e.what()};
   }
   return {true, kSaved};
 }

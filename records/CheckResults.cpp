@@ -193,7 +193,7 @@ int TCheckResults::Update(bool) {
         tijianjielun, Propose, HazardNames, ItemMustCheck, IsAppraise, Units, BarID, ItemCode,
         TestID));
   } catch (...) {
-    throw ETJPersonException("更新体检项目结果时出现异常！");
+    RaiseInsteadWithCause<ETJPersonException>("更新体检项目结果时出现异常！");
   }
   return 0;
 }
@@ -203,7 +203,7 @@ int TCheckResults::Delete(bool) {
   try {
     Operator().ExecSQL(FormatSQL("DELETE FROM %s WHERE %s ", GetTableName(), where));
   } catch (...) {
-    throw ETJDBException(Format("删除体检结果信息出现错误！[%s]", where));
+    RaiseInsteadWithCause<ETJDBException>(Format("删除体检结果信息出现错误！[%s]", where));
   }
   return 0;
 }

@@ -11,6 +11,8 @@
 namespace korva {
 namespace {
 
+constexpr const char* kHandOverFailed = "导入B超接口表失败。";
+
 bool SameResult(const TCheckResults& a, const TCheckResults& b) {
   return a.BarID == b.BarID && a.ItemCode == b.ItemCode && a.TestID == b.TestID;
 }
@@ -116,9 +118,12 @@ void TCheckResultsProxy::SendToInterface(const TCheckResults& result) {
     if (procedure.empty()) return;
     lookup->Operator().ExecSQL(
         InterfaceCall(procedure, result.BarID, result.ItemCode, result.TestID));
-  } catch (const std::exception&) {
-    // The result row stays written and the save goes on with the next row.
-    Warn("导入B超接口表失败。");
+  } catch (const std::exception& e) {
+    // The result row stays written and the save goes on with the next row; the
+    // engine's words go with the warning and to the log, for support.
+    const std::string warning = kHandOverFailed;
+    LogReplacedError(warning, e.what());
+    Warn(warning + "\n" + e.what());
   }
 }
 

@@ -29,7 +29,8 @@ class TCheckResultsProxy : public TDBObject {
   // Deletes stored rows that have no current match, updates current rows that have
   // one and inserts the others, handing each inserted row to its interface
   // procedure. A failing write ends the save at that row; a failing hand-over is
-  // reported as a warning and the save goes on. 0.
+  // reported as a warning ("导入B超接口表失败。", the engine's words on a second line)
+  // and the save goes on. 0.
   int Save();
 
   void SetNotices(INotices* notices) { notices_ = notices; }

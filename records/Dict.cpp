@@ -95,6 +95,7 @@ int TDict::Delete(bool) {
     Operator().ExecSQL(
         FormatSQL("Delete %s Where %s And DictID = '%s'", GetTableName(), GetWhere(), DictID));
   } catch (...) {
+    LogReplacedError("TDict::Delete 返回 1", CurrentErrorMessage());
     return 1;
   }
   return 0;

@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "host/workstation/HostLog.h"
+#include "common/Log.h"
 
 namespace korva::host {
 namespace {
@@ -25,7 +25,7 @@ void THostMessages::Warning(QWidget* parent, const QString& text) {
 }
 
 void THostMessages::Error(QWidget* parent, const QString& text) {
-  THostLog::Write(text);
+  TLog::Error(text.toStdString());
   Show(parent, TMessageKind::Error, text);
 }
 

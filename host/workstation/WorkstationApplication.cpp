@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "host/workstation/HostLog.h"
+#include "common/Log.h"
 #include "host/workstation/HostMessages.h"
 
 namespace korva::host {
@@ -29,7 +29,7 @@ bool TWorkstationApplication::notify(QObject* receiver, QEvent* event) {
   // An error raised while its box is up (a repaint behind it, say) is only logged,
   // so boxes do not pile up on one another.
   if (showing_) {
-    THostLog::Write(error);
+    TLog::Error(error.toStdString());
     return false;
   }
   showing_ = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace korva {
@@ -81,6 +82,68 @@ TEST(Exceptions, RaiseInsteadDropsTheCause) {
     return;
   }
   FAIL() << "the chosen class was not raised";
+}
+
+// The fixed text stays the message callers compare; the dropped error's words follow
+// it in what(), on a line of their own, through later prefixes too.
+TEST(Exceptions, RaiseInsteadWithCauseKeepsTheWordsBehindTheFixedText) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string cause;
+  } cases[] = {
+      {"library error", [] { throw EDBException("t", 4, 5, "no such table: TJNothing"); },
+       "no such table: TJNothing"},
+      {"foreign error", [] { throw std::runtime_error("driver text"); }, "driver text"},
+      {"error with a cause of its own",
+       [] {
+         try {
+           throw std::runtime_error("disk I/O error");
+         } catch (...) {
+           RaiseInsteadWithCause<EDBException>("ExecSQLs 失败");
+         }
+       },
+       "ExecSQLs 失败\ndisk I/O error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      try {
+        c.raise();
+      } catch (...) {
+        RaiseInsteadWithCause<ETJPersonException>("插入信息报错！");
+      }
+      FAIL() << "nothing raised";
+    } catch (const EDBException&) {
+      FAIL() << "the cause's class came through";
+    } catch (const ETJPersonException& e) {
+      EXPECT_EQ(e.Message(), "插入信息报错！");
+      EXPECT_EQ(e.Cause(), c.cause);
+      EXPECT_EQ(std::string(e.what()), "插入信息报错！\n" + c.cause);
+      EXPECT_EQ(e.ErrorCode(), 0);
+    }
+  }
+  // A handler above that puts its words in front keeps the cause below them.
+  try {
+    try {
+      try {
+        throw std::runtime_error("constraint failed");
+      } catch (...) {
+        RaiseInsteadWithCause<Exception>("更新信息报错！");
+      }
+    } catch (...) {
+      RethrowWithPrefix("保存时出现错误!");
+    }
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "保存时出现错误!更新信息报错！\nconstraint failed");
+    Exception copy = e;  // an error copied by a handler shows the same
+    EXPECT_STREQ(copy.what(), e.what());
+  }
+  EBaseException cleared("x");
+  cleared.SetCause("y");
+  cleared.Clear();
+  EXPECT_STREQ(cleared.what(), "");
+  EXPECT_EQ(cleared.Cause(), "");
 }
 
 TEST(Exceptions, RaiseInsteadOfAForeignError) {

@@ -95,14 +95,17 @@ TEST_F(LockTest, ABusyDatabaseIsToldInWords) {
   } catch (const EDBException& e) {
     EXPECT_EQ(std::string(e.what()).rfind("ExecSQLs 失败：" + busy, 0), 0u) << e.what();
   }
-  // Other failures of a batch keep the batch's own words only.
+  // Other failures of a batch keep the batch's own words as the message, the
+  // engine's following on the next line.
   other->AddSQL("insert into Missing values ('b')");
   writer_->CommitTrans();
   try {
     other->ExecSQLs(true);
     ADD_FAILURE() << "ran";
   } catch (const EDBException& e) {
-    EXPECT_STREQ(e.what(), "ExecSQLs 失败");
+    EXPECT_EQ(e.Message(), "ExecSQLs 失败");
+    EXPECT_EQ(std::string(e.what()).rfind("ExecSQLs 失败\n", 0), 0u) << e.what();
+    EXPECT_NE(e.Cause().find("Missing"), std::string::npos) << e.Cause();
   }
   EXPECT_EQ(Count(*other), "1");
 }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "host/HostFixture.h"
 #include "host/HostWinMain.h"
@@ -286,6 +288,49 @@ TEST(ReportTemplateTest, ReadsPageAndElements) {
   EXPECT_EQ(form.elements[1].columns, 3);
   EXPECT_THROW(ParseReportTemplate("text 1 x 3 \"a\"\n", "t.pdc"), EHostError);
   EXPECT_THROW(ParseReportTemplate("text 1 2 3 \"a\n", "t.pdc"), EHostError);
+}
+
+// Numbers no form can be drawn with are refused with the line, not read: "nan" and
+// "inf" parse as numbers, and a column count beyond int's range has no int value.
+TEST(ReportTemplateTest, RefusesNumbersNoFormCanTake) {
+  struct Case {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"page nan 20", "page width must be a number, not 'nan'"},
+      {"page 20 inf", "page height must be a number, not 'inf'"},
+      {"text 1 -INF 9 \"a\"", "y must be a number"},
+      {"textbox 1 2 3 4 NaN \"a\"", "text size must be a number"},
+      {"items 20 186 170 11 1233333333333333333333333333333333333333333", "at most 100 columns"},
+      {"items 20 186 170 11 101", "at most 100 columns"},
+      {"items 20 186 170 11 0.5", "columns must be at least 1"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseReportTemplate(std::string("# form\n") + c.line + "\n", "t.pdc");
+      ADD_FAILURE() << c.line;
+    } catch (const EHostError& e) {
+      EXPECT_EQ(e.Message().rfind("t.pdc:2: ", 0), 0u) << e.Message();
+      EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(ParseReportTemplate("items 1 2 3 4 100 5\n", "t.pdc").elements.at(0).columns, 100);
+}
+
+TEST(ReportTemplateTest, FillsTextsFromFieldsThenParameters) {
+  const TReportTemplate form =
+      ParseReportTemplate("text 1 2 3 \"{ name }/{BARID}/{Recipient}\"\nline 1 2 3 4\n", "t.pdc");
+  const std::map<std::string, std::string> fields = {{"name", "张三 {x}"}, {"barid", "B1"}};
+  const std::map<std::string, std::string> params = {{"BarID", "ignored"}, {"recipient", "R"}};
+  EXPECT_EQ(FillReportTexts(form, fields, params, "t.pdc"),
+            (std::vector<std::string>{"张三 {x}/B1/R", ""}));  // a value is not filled again
+  try {
+    FillReportTexts(ParseReportTemplate("\ntext 1 2 3 \"{Nope}\"\n", "t.pdc"), fields, params,
+                    "t.pdc");
+    ADD_FAILURE();
+  } catch (const EHostError& e) {
+    EXPECT_EQ(e.Message(), "t.pdc:2: Unknown field {Nope} in the template");
+  }
 }
 
 TEST(ReportTemplateTest, FillsPlaceholders) {

@@ -7,10 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "common/Exceptions.h"
 #include "common/Format.h"
+#include "common/Log.h"
 #include "db/DBConnPool.h"
 #include "db/DBProvider.h"
 #include "persist/CustomDBObject.h"
@@ -204,6 +208,22 @@ TEST_F(DBObjectTest, InsertUpdateDeleteWithIdentity) {
 }
 
 TEST_F(DBObjectTest, FailingWritesRollBackWithFixedMessages) {
+  // The engine's words behind each fixed text go to the log, for support.
+  test::TempDir logs;
+  const char* oldLogDir = std::getenv("KORVA_LOG_DIR");
+  const std::string restore = oldLogDir ? oldLogDir : "";
+  setenv("KORVA_LOG_DIR", logs.Path().c_str(), 1);
+  TLog::Reopen();
+  struct RestoreLog {
+    std::string dir;
+    ~RestoreLog() {
+      if (dir.empty())
+        unsetenv("KORVA_LOG_DIR");
+      else
+        setenv("KORVA_LOG_DIR", dir.c_str(), 1);
+      TLog::Reopen();
+    }
+  } restoreLog{restore};
   TThing t(*pool_);
   t.Name = "x";
   struct Case {
@@ -229,6 +249,8 @@ TEST_F(DBObjectTest, FailingWritesRollBackWithFixedMessages) {
       FAIL() << "a plain error is expected: " << c.what;
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.message) << c.what;
+      EXPECT_FALSE(e.Cause().empty()) << c.what;  // shown on the line after the fixed text
+      EXPECT_EQ(std::string(e.what()), std::string(c.message) + "\n" + e.Cause()) << c.what;
     }
     EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction()) << c.what;
   }
@@ -240,6 +262,11 @@ TEST_F(DBObjectTest, FailingWritesRollBackWithFixedMessages) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "删除信息报错！");
   }
+  std::ifstream logFile(TLog::FileName());
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  for (const char* entry : {"插入信息报错！: ", "更新信息报错！: ", "删除信息报错！: "})
+    EXPECT_NE(log.find(entry), std::string::npos) << entry << " missing in\n" << log;
+  EXPECT_NE(log.find("Nowhere"), std::string::npos) << log;  // the engine names the table
   t.deleteSQL = "  \r\n ";
   EXPECT_EQ(t.Delete(true), -1);  // blank: nothing runs, no transaction left open
   EXPECT_FALSE(pool_->AcquireConnection(CurrentThreadID())->GetInTransaction());

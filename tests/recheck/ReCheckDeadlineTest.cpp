@@ -30,7 +30,7 @@ class ReCheckDeadlineTest : public test::SchemaDbTest {
   }
   void TearDown() override {
     TSingleComm::Instance().SetWinMain(nullptr);
-    host_->Release();
+    if (host_) host_->Release();  // none when the engine's server is missing
     first_.reset();
     SchemaDbTest::TearDown();
   }

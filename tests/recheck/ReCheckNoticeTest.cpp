@@ -70,7 +70,7 @@ insert into TJReCheckDeadline(HazardName, Days) values ('噪声', 30), ('苯', 1
   void TearDown() override {
     engine_.reset();
     TSingleComm::Instance().SetWinMain(nullptr);
-    host_->Release();
+    if (host_) host_->Release();  // none when the engine's server is missing
     RecheckTest::TearDown();
   }
 

@@ -252,7 +252,13 @@ TEST_F(CheckResultsProxyTest, FailingProcedureWarnsOncePerRowAndTheRestIsWritten
   SaveItems({"000202", "000201", "000204", "000101"});
   EXPECT_EQ(Count("TJCheckResults"), 4);
   EXPECT_EQ(Count("TJBInterface", "ItemCode = '000201'"), 1);
-  EXPECT_EQ(notices_.warnings, std::vector<std::string>(2, kHandOverFailed));
+  ASSERT_EQ(notices_.warnings.size(), 2u);
+  for (const std::string& warning : notices_.warnings) {  // the fixed text, then the cause
+    const size_t lineEnd = warning.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << warning;
+    EXPECT_EQ(warning.substr(0, lineEnd), kHandOverFailed);
+    EXPECT_GT(warning.size(), lineEnd + 1) << "no cause after the fixed text";
+  }
 }
 
 TEST_F(CheckResultsProxyTest, WithoutNoticesTheWarningGoesToStandardError) {

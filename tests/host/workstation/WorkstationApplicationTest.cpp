@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "common/Exceptions.h"
-#include "host/workstation/HostLog.h"
+#include "common/Log.h"
 #include "host/workstation/WorkstationFixture.h"
 
 namespace korva::host::test {
@@ -52,7 +52,7 @@ TEST_F(WorkstationApplicationTest, ErrorsLeavingAHandlerAreShownAndLogged) {
   QCoreApplication::processEvents();
   EXPECT_EQ(boxes_.size(), 1u);
 
-  QFile log(THostLog::FileName());
+  QFile log(QString::fromStdString(TLog::FileName()));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(log.readAll());
   EXPECT_TRUE(text.contains("查询失败: no such table: TJNothing")) << text.toStdString();
