@@ -13,6 +13,9 @@ namespace korva {
 namespace {
 
 // Type oids of the built-in types (pg_type.dat); every other type reads as text.
+// SQLSTATEs of a statement that waited for another connection's lock and gave up.
+constexpr std::string_view kLockNotAvailable = "55P03", kDeadlockDetected = "40P01";
+
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
 
@@ -163,7 +166,12 @@ void PgEngine::Connect() {
   try {
     // T-SQL's @@IDENTITY answers for tables with an identity column only.
     TDataSet tables;
+    // A lock held by another workstation is waited for up to lock_timeout, then told
+    // as busy. A value the administrator gave the database, the role, PGOPTIONS or
+    // the URI's options stands; a server left at 0 (wait for ever) gets ours.
     Send("SET statement_timeout = " + std::to_string(std::max(timeoutSeconds_, 0) * 1000) +
+             ";SELECT set_config('lock_timeout', '" + std::to_string(lockTimeoutMs_) +
+             "', false) WHERE current_setting('lock_timeout') = '0'" +
              ";SELECT DISTINCT lower(table_name) FROM information_schema.columns WHERE "
              "table_schema = ANY (current_schemas(false)) AND (is_identity = 'YES' OR "
              "column_default LIKE 'nextval(%')",
@@ -189,6 +197,11 @@ void PgEngine::RequireConnection() const {
 void PgEngine::SetCommandTimeout(int seconds) {
   timeoutSeconds_ = seconds;
   if (conn_) Plain("SET statement_timeout = " + std::to_string(std::max(seconds, 0) * 1000));
+}
+
+void PgEngine::SetLockTimeout(int milliseconds) {
+  lockTimeoutMs_ = std::max(milliseconds, 0);
+  if (conn_) Plain("SET lock_timeout = " + std::to_string(lockTimeoutMs_));
 }
 
 void PgEngine::Execute(std::string_view sql, std::span<const TBytes> blobs) {
@@ -286,6 +299,7 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
     throw EDatabaseError(Message(c) + "\r\n" + sql);
   }
   std::string error;
+  bool busy = false;
   while (PGresult* raw = PQgetResult(c)) {
     Result r(raw);
     switch (PQresultStatus(r.r)) {
@@ -300,10 +314,20 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
           error = PQresultErrorMessage(r.r);
           while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
           if (error.empty()) error = PQresStatus(PQresultStatus(r.r));
+          // Another workstation held a lock past lock_timeout, or the server broke a
+          // deadlock by cancelling this statement: both pass once the other finishes.
+          const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+          busy = state && (std::string_view(state) == kLockNotAvailable ||
+                           std::string_view(state) == kDeadlockDetected);
+          if (busy) {
+            const char* primary = PQresultErrorField(r.r, PG_DIAG_MESSAGE_PRIMARY);
+            if (primary) error = primary;
+          }
         }
         break;
     }
   }
+  if (busy) throw EDatabaseBusy(BusyMessage(error + "\r\n" + sql));
   if (!error.empty()) throw EDatabaseError(error + "\r\n" + sql);
 }
 

@@ -29,6 +29,9 @@ struct TPgConnectionParams {
 bool IsPostgresSource(std::string_view dataSource);
 TPgConnectionParams PgConnectionParams(const TConnectionSettings& settings);
 
+// How long a statement waits for another workstation's lock unless the server says.
+constexpr int kLockTimeoutMs = 5000;
+
 class PgEngine : public ISqlEngine {
  public:
   explicit PgEngine(TPgConnectionParams params);
@@ -46,6 +49,12 @@ class PgEngine : public ISqlEngine {
   void RollbackTrans() override;
   bool InTransaction() const override;
   void SetCommandTimeout(int seconds) override;
+
+  // How long a statement waits for a lock another connection holds before it fails
+  // with EDatabaseBusy (0: for ever). Applies now and to later connections; at
+  // Connect it only replaces a server left at 0, so an administrator's lock_timeout
+  // (ALTER DATABASE/ROLE ... SET, PGOPTIONS, the URI's options) stands.
+  void SetLockTimeout(int milliseconds);
 
   // Runs PostgreSQL's own SQL as it is, untranslated (schema scripts, tools).
   void ExecuteNative(const std::string& sql);
@@ -67,6 +76,7 @@ class PgEngine : public ISqlEngine {
   std::unordered_set<std::string> identityTables_;  // lower case
   std::string lastInsertTable_;
   int timeoutSeconds_ = kCommandTimeoutSeconds;
+  int lockTimeoutMs_ = kLockTimeoutMs;
   bool inTransaction_ = false;
   long roundTrips_ = 0;
 };
