@@ -100,6 +100,26 @@ void ReadRows(const PGresult* r, TDataSet& into) {
   into.First();
 }
 
+// What a condition's statement was refused (the server's "permission denied for
+// table x"), as the statement spells it; a write the role may not do is no read at
+// all. Empty for any other failure.
+std::string RefusedByCondition(const std::string& error, std::string_view tsql) {
+  static constexpr std::string_view kDenied = "permission denied for ";
+  if (error.find("in a read-only transaction") != std::string::npos) return "语句（只能查询）";
+  const size_t at = error.find(kDenied);
+  if (at == std::string::npos) return {};
+  std::string_view rest = std::string_view(error).substr(at + kDenied.size());
+  const size_t space = rest.find(' ');  // after "table", "view", "sequence", "function"...
+  if (space == std::string_view::npos) return {};
+  std::string_view name = rest.substr(space + 1);
+  name = name.substr(0, name.find_first_of("\r\n"));
+  const std::string lower = LowerCaseAscii(name);
+  if (lower.size() >= 2 && lower.compare(0, 2, "tj") == 0) return "语句（只能查询）";
+  const size_t written = LowerCaseAscii(tsql).find(lower);
+  return written == std::string::npos ? std::string(name)
+                                      : std::string(tsql.substr(written, name.size()));
+}
+
 }  // namespace
 
 bool IsPostgresSource(std::string_view dataSource) {
@@ -218,6 +238,48 @@ void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSe
   RequireConnection();
   if (tsql.find('\0') != std::string_view::npos)
     throw EDatabaseError("SQL statement contains a NUL character");
+  if (tsql.find(kConditionMarker) != std::string_view::npos) {
+    RunCondition(tsql, blobs, into);
+    return;
+  }
+  RunTranslated(tsql, blobs, into);
+}
+
+// A query condition runs as the role korva_condition, which may only read the TJ
+// tables and views (schema/postgres.sql), in a read-only transaction (or savepoint)
+// that is always rolled back: whatever the condition's functions set goes with it.
+void PgEngine::RunCondition(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
+  const bool nested = inTransaction_;
+  Plain(nested ? "SAVEPOINT korva_condition;SET LOCAL ROLE korva_condition"
+               : "BEGIN READ ONLY;SET LOCAL ROLE korva_condition");
+  try {
+    RunTranslated(tsql, blobs, into);
+  } catch (const EDatabaseBusy&) {
+    EndCondition(nested);
+    throw;
+  } catch (const EDatabaseError& e) {
+    EndCondition(nested);
+    const std::string refused = RefusedByCondition(e.Message(), tsql);
+    if (refused.empty()) throw;
+    throw EDatabaseError("查询条件只能读取体检表和视图（TJ 开头的名称），不能使用 " + refused +
+                         "\r\n" + std::string(tsql));
+  } catch (...) {
+    EndCondition(nested);
+    throw;
+  }
+  EndCondition(nested);
+}
+
+void PgEngine::EndCondition(bool nested) {
+  try {
+    Plain(nested ? "ROLLBACK TO SAVEPOINT korva_condition;RELEASE SAVEPOINT korva_condition"
+                 : "ROLLBACK");
+  } catch (...) {  // a lost connection is the statement's error to report, if any
+  }
+}
+
+void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blobs,
+                             TDataSet* into) {
   TsqlTranslation t = translations_.Translate(tsql);
   if (t.isProcedureCall) {
     lastInsertTable_.clear();  // what the function inserts has no identity to report

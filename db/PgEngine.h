@@ -3,7 +3,9 @@
 // parameters; results are read in text form and typed by their column's type.
 // Inside a transaction every INSERT runs under a savepoint, so a failed insert (a
 // key another workstation took first) leaves the transaction usable, as on SQL
-// Server, instead of failing everything after it.
+// Server, instead of failing everything after it. A statement holding
+// kConditionMarker runs as the role korva_condition, which reads the TJ tables and
+// views only, and is refused with the embedded engine's words otherwise.
 #pragma once
 
 #include <memory>
@@ -65,6 +67,9 @@ class PgEngine : public ISqlEngine {
   struct Conn;
   void RequireConnection() const;
   void Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
+  void RunCondition(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
+  void EndCondition(bool nested);
+  void RunTranslated(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
   // One text (one statement when it has parameters) to the server.
   void Send(const std::string& sql, int markers, std::span<const TBytes> blobs, TDataSet* into);
   void Plain(const std::string& sql);

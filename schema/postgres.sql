@@ -465,3 +465,26 @@ INSERT INTO HostNumberRules (RuleNo, RuleName) VALUES (15, 'BarID');
 INSERT INTO HostNumberFields (RuleNo, Position, CalcOrder, FieldLength, FieldKind, FieldFormat,
                               MaskPositions)
 VALUES (15, 1, 1, 6, 2, 'yyMMdd', ''), (15, 2, 2, 4, 4, '', '1;');
+
+-- Query conditions the staff type or save run as this role (SET LOCAL ROLE in a
+-- transaction the engine rolls back): it reads the examination tables and views and
+-- nothing else, so a condition cannot reach the host's users, passwords or settings.
+-- Roles belong to the server, not the database: one made by another database's
+-- script is reused. The owner running this script must be allowed to take the role.
+DO $$
+DECLARE r record;
+BEGIN
+  BEGIN
+    CREATE ROLE korva_condition NOLOGIN;
+  EXCEPTION WHEN duplicate_object OR unique_violation THEN
+    NULL;  -- made by another database's script, perhaps at the same moment
+  END;
+  IF NOT pg_has_role(current_user, 'korva_condition', 'MEMBER') THEN
+    EXECUTE format('GRANT korva_condition TO %I', current_user);
+  END IF;
+  FOR r IN SELECT c.relname FROM pg_class c
+           WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'v')
+             AND lower(c.relname) LIKE 'tj%' LOOP
+    EXECUTE format('GRANT SELECT ON %I TO korva_condition', r.relname);
+  END LOOP;
+END $$;
