@@ -48,16 +48,40 @@ TEST(PgDialect, MarkersIdentityAndCalls) {
   EXPECT_EQ(PgInsertTarget("update TJCharge set Rm = 1"), "");
 }
 
+// The T-SQL functions of the schema (schema/postgres.sql) under the names it gives them.
 TEST(PgDialect, TranslatorWritesPostgresFunctions) {
-  EXPECT_EQ(TranslateTsql("Select CharIndex('a', Name) from T", TsqlTarget::kPostgres).sql,
-            "Select strpos(Name, 'a') from T");
-  EXPECT_EQ(TranslateTsql("Select CharIndex('a', Name) from T", TsqlTarget::kSqlite).sql,
-            "Select instr(Name, 'a') from T");
+  struct Case {
+    const char* tsql;
+    const char* expected;
+  } cases[] = {
+      {"Select CharIndex('a', Name, 2) from T", "Select CharIndex('a', Name, 2) from T"},
+      {"select Name + ' (' + BarID + ')' from T",
+       "select Name + CAST(' (' AS citext) + BarID + CAST(')' AS citext) from T"},
+      {"select top 1 + N'a' + Name", "select  CAST('a' AS citext) + Name LIMIT 1"},
+      {"select 1 + 2, a + b from T", "select 1 + 2, a + b from T"},
+      {"select IsNull(a, ''), Left(a, 2), Right(a, 1), SubString(a, 1, 2), Replace(a, 'x', 'y')",
+       "select coalesce(a, ''), korva_left(a, 2), korva_right(a, 1), korva_substring(a, 1, 2), "
+       "korva_replace(a, 'x', 'y')"},
+      {"select Cast(x As Int), Cast(x As varchar(10)), Cast(x As datetime), Cast(x As date)",
+       "select korva_cast_int(x, 'Int'), korva_cast_text(x, 'varchar(10)'), korva_datetime(x), "
+       "CAST(korva_datetime(x) AS date)"},
+      {"select Cast(x + 1 As decimal(10, 2)), Cast(x As float)",
+       "select CAST(x + 1 AS numeric(10, 2)), CAST(x AS double precision)"},
+      {"select Convert(varchar(7), RegDate, 120), Convert(int, '42'), Convert(datetime, d, 120)",
+       "select korva_convert('varchar(7)', RegDate, 120), korva_cast_int('42', 'int'), "
+       "korva_datetime(d)"},
+      {"select DateAdd(day, 1, d), DateDiff(mm, a, b), DatePart('dw', d)",
+       "select DateAdd('day', 1, d), DateDiff('mm', a, b), DatePart('dw', d)"},
+      {"select [Name], [Odd]]\"Name] from T", "select \"name\", \"odd]\"\"name\" from T"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TranslateTsql(c.tsql, TsqlTarget::kPostgres).sql, c.expected) << c.tsql;
+  EXPECT_THROW(TranslateTsql("select Cast(1 As geography)", TsqlTarget::kPostgres), Exception);
   TTranslationCache cache(8, TsqlTarget::kPostgres);
   for (int i = 0; i < 2; ++i)  // the second answer comes from the cache
     EXPECT_EQ(
-        cache.Translate("Select Top 1 CharIndex('x" + std::to_string(i) + "', Name) from T").sql,
-        "Select strpos(Name, 'x" + std::to_string(i) + "') from T LIMIT 1");
+        cache.Translate("Select Top 1 Left('x" + std::to_string(i) + "', 1) + Name from T").sql,
+        "Select korva_left('x" + std::to_string(i) + "', 1) + Name from T LIMIT 1");
 }
 
 class PgEngineTest : public ::testing::Test {
