@@ -35,14 +35,9 @@ enum class SqliteTarget { Plain, WithTsqlFunctions };
 TsqlTranslation TranslateForSqlite(std::string_view tsql,
                                    SqliteTarget target = SqliteTarget::Plain);
 // The engines the translator writes for: SQLite (embedded and through ODBC) and
-// PostgreSQL. PostgreSQL's schema has the T-SQL functions and '+' (schema/postgres.sql):
-// its target sends IsNull to coalesce, Left, Right, SubString and Replace to
-// korva_left, korva_right, korva_substring and korva_replace, Cast and Convert by the
-// type's family (korva_cast_int, korva_cast_text, korva_convert, korva_datetime, or
-// PostgreSQL's own cast to numeric and float), quotes the date part of DateAdd,
-// DateDiff and DatePart, writes [name] as "name" in lower case, and keeps '+' with its
-// literal texts made citext, so the schema's operators decide by the values' types.
-// The rest of its needs lie in db/PgDialect.h.
+// PostgreSQL, whose schema has the T-SQL functions and '+' under the names this target
+// calls (schema/postgres.sql lists them); the rest of PostgreSQL's needs lie in
+// db/PgDialect.h.
 enum class TsqlTarget { kSqlite, kPostgres };
 TsqlTranslation TranslateTsql(std::string_view tsql, TsqlTarget target);
 // Splits a text of several statements at ';' outside literals, quoted identifiers and comments;
