@@ -12,10 +12,10 @@
 namespace korva {
 namespace {
 
-// Type oids of the built-in types (pg_type.dat); every other type reads as text.
 // SQLSTATEs of a statement that waited for another connection's lock and gave up.
 constexpr std::string_view kLockNotAvailable = "55P03", kDeadlockDetected = "40P01";
 
+// Type oids of the built-in types (pg_type.dat); every other type reads as text.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
 
