@@ -14,6 +14,9 @@
 namespace korva {
 namespace {
 
+// SQLSTATEs of a statement that waited for another connection's lock and gave up.
+constexpr std::string_view kLockNotAvailable = "55P03", kDeadlockDetected = "40P01";
+
 // Type oids of the built-in types (pg_type.dat); every other type reads as text.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700, kTimestamp = 1114, kTimestampTz = 1184;
@@ -99,6 +102,26 @@ void ReadRows(const PGresult* r, TDataSet& into) {
   into.First();
 }
 
+// What a condition's statement was refused (the server's "permission denied for
+// table x"), as the statement spells it; a write the role may not do is no read at
+// all. Empty for any other failure.
+std::string RefusedByCondition(const std::string& error, std::string_view tsql) {
+  static constexpr std::string_view kDenied = "permission denied for ";
+  if (error.find("in a read-only transaction") != std::string::npos) return "语句（只能查询）";
+  const size_t at = error.find(kDenied);
+  if (at == std::string::npos) return {};
+  std::string_view rest = std::string_view(error).substr(at + kDenied.size());
+  const size_t space = rest.find(' ');  // after "table", "view", "sequence", "function"...
+  if (space == std::string_view::npos) return {};
+  std::string_view name = rest.substr(space + 1);
+  name = name.substr(0, name.find_first_of("\r\n"));
+  const std::string lower = LowerCaseAscii(name);
+  if (lower.size() >= 2 && lower.compare(0, 2, "tj") == 0) return "语句（只能查询）";
+  const size_t written = LowerCaseAscii(tsql).find(lower);
+  return written == std::string::npos ? std::string(name)
+                                      : std::string(tsql.substr(written, name.size()));
+}
+
 }  // namespace
 
 bool IsPostgresSource(std::string_view dataSource) {
@@ -166,7 +189,12 @@ void PgEngine::Connect() {
   try {
     // T-SQL's @@IDENTITY answers for tables with an identity column only.
     TDataSet tables;
+    // A lock held by another workstation is waited for up to lock_timeout, then told
+    // as busy. A value the administrator gave the database, the role, PGOPTIONS or
+    // the URI's options stands; a server left at 0 (wait for ever) gets ours.
     Send("SET statement_timeout = " + std::to_string(std::max(timeoutSeconds_, 0) * 1000) +
+             ";SELECT set_config('lock_timeout', '" + std::to_string(lockTimeoutMs_) +
+             "', false) WHERE current_setting('lock_timeout') = '0'" +
              ";SELECT DISTINCT lower(table_name) FROM information_schema.columns WHERE "
              "table_schema = ANY (current_schemas(false)) AND (is_identity = 'YES' OR "
              "column_default LIKE 'nextval(%')",
@@ -195,6 +223,11 @@ void PgEngine::SetCommandTimeout(int seconds) {
   if (conn_) Plain("SET statement_timeout = " + std::to_string(std::max(seconds, 0) * 1000));
 }
 
+void PgEngine::SetLockTimeout(int milliseconds) {
+  lockTimeoutMs_ = std::max(milliseconds, 0);
+  if (conn_) Plain("SET lock_timeout = " + std::to_string(lockTimeoutMs_));
+}
+
 void PgEngine::Execute(std::string_view sql, std::span<const TBytes> blobs) {
   Run(sql, blobs, nullptr);
 }
@@ -210,6 +243,48 @@ void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSe
   ++statements_;
   if (tsql.find('\0') != std::string_view::npos)
     throw EDatabaseError("SQL statement contains a NUL character");
+  if (tsql.find(kConditionMarker) != std::string_view::npos) {
+    RunCondition(tsql, blobs, into);
+    return;
+  }
+  RunTranslated(tsql, blobs, into);
+}
+
+// A query condition runs as the role korva_condition, which may only read the TJ
+// tables and views (schema/postgres.sql), in a read-only transaction (or savepoint)
+// that is always rolled back: whatever the condition's functions set goes with it.
+void PgEngine::RunCondition(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
+  const bool nested = inTransaction_;
+  Plain(nested ? "SAVEPOINT korva_condition;SET LOCAL ROLE korva_condition"
+               : "BEGIN READ ONLY;SET LOCAL ROLE korva_condition");
+  try {
+    RunTranslated(tsql, blobs, into);
+  } catch (const EDatabaseBusy&) {
+    EndCondition(nested);
+    throw;
+  } catch (const EDatabaseError& e) {
+    EndCondition(nested);
+    const std::string refused = RefusedByCondition(e.Message(), tsql);
+    if (refused.empty()) throw;
+    throw EDatabaseError("查询条件只能读取体检表和视图（TJ 开头的名称），不能使用 " + refused +
+                         "\r\n" + std::string(tsql));
+  } catch (...) {
+    EndCondition(nested);
+    throw;
+  }
+  EndCondition(nested);
+}
+
+void PgEngine::EndCondition(bool nested) {
+  try {
+    Plain(nested ? "ROLLBACK TO SAVEPOINT korva_condition;RELEASE SAVEPOINT korva_condition"
+                 : "ROLLBACK");
+  } catch (...) {  // a lost connection is the statement's error to report, if any
+  }
+}
+
+void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blobs,
+                             TDataSet* into) {
   TsqlTranslation t = translations_.Translate(tsql);
   if (t.isProcedureCall) {
     lastInsertTable_.clear();  // what the function inserts has no identity to report
@@ -463,6 +538,7 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
     throw EDatabaseError(Message(c) + "\r\n" + sql);
   }
   std::string error;
+  bool busy = false;
   while (PGresult* raw = PQgetResult(c)) {
     Result r(raw);
     switch (PQresultStatus(r.r)) {
@@ -477,10 +553,20 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
           error = PQresultErrorMessage(r.r);
           while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
           if (error.empty()) error = PQresStatus(PQresultStatus(r.r));
+          // Another workstation held a lock past lock_timeout, or the server broke a
+          // deadlock by cancelling this statement: both pass once the other finishes.
+          const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+          busy = state && (std::string_view(state) == kLockNotAvailable ||
+                           std::string_view(state) == kDeadlockDetected);
+          if (busy) {
+            const char* primary = PQresultErrorField(r.r, PG_DIAG_MESSAGE_PRIMARY);
+            if (primary) error = primary;
+          }
         }
         break;
     }
   }
+  if (busy) throw EDatabaseBusy(BusyMessage(error + "\r\n" + sql));
   if (!error.empty()) throw EDatabaseError(error + "\r\n" + sql);
 }
 

@@ -5,7 +5,9 @@
 // key another workstation took first) leaves the transaction usable, as on SQL
 // Server, instead of failing everything after it. A transaction's BEGIN travels with
 // its first statement, and a batch inside a transaction goes in one pipeline, so
-// neither costs a round trip of its own.
+// neither costs a round trip of its own. A statement holding
+// kConditionMarker runs as the role korva_condition, which reads the TJ tables and
+// views only, and is refused with the embedded engine's words otherwise.
 #pragma once
 
 #include <memory>
@@ -31,6 +33,9 @@ struct TPgConnectionParams {
 bool IsPostgresSource(std::string_view dataSource);
 TPgConnectionParams PgConnectionParams(const TConnectionSettings& settings);
 
+// How long a statement waits for another workstation's lock unless the server says.
+constexpr int kLockTimeoutMs = 5000;
+
 class PgEngine : public ISqlEngine {
  public:
   explicit PgEngine(TPgConnectionParams params);
@@ -54,6 +59,12 @@ class PgEngine : public ISqlEngine {
   // statement commits on its own, they go one by one.
   void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
 
+  // How long a statement waits for a lock another connection holds before it fails
+  // with EDatabaseBusy (0: for ever). Applies now and to later connections; at
+  // Connect it only replaces a server left at 0, so an administrator's lock_timeout
+  // (ALTER DATABASE/ROLE ... SET, PGOPTIONS, the URI's options) stands.
+  void SetLockTimeout(int milliseconds);
+
   // Runs PostgreSQL's own SQL as it is, untranslated (schema scripts, tools).
   void ExecuteNative(const std::string& sql);
   // Messages sent to the server and waited for since the engine was made: round trips.
@@ -66,6 +77,9 @@ class PgEngine : public ISqlEngine {
   struct Conn;
   void RequireConnection() const;
   void Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
+  void RunCondition(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
+  void EndCondition(bool nested);
+  void RunTranslated(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
   // One text (one statement when it has parameters) to the server.
   void Send(const std::string& sql, int markers, std::span<const TBytes> blobs, TDataSet* into);
   void Plain(const std::string& sql);
@@ -82,6 +96,7 @@ class PgEngine : public ISqlEngine {
   std::unordered_set<std::string> identityTables_;  // lower case
   std::string lastInsertTable_;
   int timeoutSeconds_ = kCommandTimeoutSeconds;
+  int lockTimeoutMs_ = kLockTimeoutMs;
   bool inTransaction_ = false;
   // BEGIN is sent with the transaction's first statement rather than on its own:
   // true until then.

@@ -70,9 +70,9 @@ class ISqlEngine {
 constexpr int kCommandTimeoutSeconds = 60;
 
 // Marks a statement that carries a query condition the staff typed or saved: such a
-// condition is a filter and nothing else. The embedded engine lets a statement holding
-// this comment only read the examination tables and views (names beginning with TJ)
-// and refuses anything else with a message that says so; other engines ignore it.
+// condition is a filter and nothing else. The embedded and PostgreSQL engines let it read
+// only the examination tables and views (names beginning with TJ) and refuse anything
+// else with a message that says so; the ODBC engine ignores it.
 constexpr std::string_view kConditionMarker = "/*korva:condition*/";
 
 // The engine the settings select: Data Source "embedded" opens Initial Catalog as

@@ -221,12 +221,22 @@ class Translator {
       for (size_t k = b; k < e; ++k) {
         Identity(k);
         NationalLiteral(k);
-        Rename(k, "ISNULL", "ifnull");
+        Rename(k, "ISNULL", Pg() ? "coalesce" : "ifnull");
         if (functions_) {
           Rename(k, "LEFT", "korva_left");
           Rename(k, "RIGHT", "korva_right");
-          CastToFunction(k);
-          ConvertToFunction(k);
+          if (Pg()) {
+            // PostgreSQL's own substring and replace keep the case of letters and refuse
+            // what SQL Server accepts; its Cast and Convert go by the type's family.
+            Rename(k, "SUBSTRING", "korva_substring");
+            Rename(k, "REPLACE", "korva_replace");
+            BracketedName(k);
+            PgCast(k);
+            PgConvert(k);
+          } else {
+            CastToFunction(k);
+            ConvertToFunction(k);
+          }
           DatePartArgument(k);
         } else {
           CharIndex(k);
@@ -494,6 +504,126 @@ class Translator {
                       QuotedSql(TokensText(args[0].first, args[0].second - 1))});
   }
 
+  bool Pg() const { return target_ == TsqlTarget::kPostgres; }
+
+  // [Name] -> "name": PostgreSQL folds the schema's unquoted names to lower case,
+  // and T-SQL's names ignore case.
+  void BracketedName(size_t k) {
+    if (!Is(k, Kind::QuotedIdent) || Text(k).front() != '[') return;
+    std::string name;
+    const std::string_view inner = Text(k).substr(1, Text(k).size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i) {
+      if (inner[i] == ']' && i + 1 < inner.size() && inner[i + 1] == ']') ++i;
+      if (inner[i] == '"') name += '"';
+      name += inner[i];
+    }
+    Replace(k, "\"" + LowerCaseAscii(name) + "\"");
+  }
+
+  // How PostgreSQL converts to a T-SQL type (schema/postgres.sql): to a whole number,
+  // a text or a date by the T-SQL functions; to a decimal or float by its own cast.
+  enum class Family { kInteger, kText, kDateTime, kDate, kNumber };
+  struct PgType {
+    Family family;
+    std::string name;  // the T-SQL type as written, or PostgreSQL's for kNumber
+  };
+  PgType PgTypeOf(size_t first, size_t last) const {
+    const std::string written(TokensText(first, last));
+    const std::string base = LowerCaseAscii(Text(first));
+    auto one = [&base](std::initializer_list<const char*> names) {
+      for (const char* n : names)
+        if (base == n) return true;
+      return false;
+    };
+    if (one({"int", "integer", "bigint", "smallint", "tinyint", "bit"}))
+      return {Family::kInteger, written};
+    if (one({"varchar", "nvarchar", "char", "nchar", "text", "ntext"}))
+      return {Family::kText, written};
+    if (one({"datetime", "smalldatetime", "datetime2"})) return {Family::kDateTime, written};
+    if (base == "date") return {Family::kDate, written};
+    if (one({"decimal", "numeric"}))
+      return {Family::kNumber, "numeric" + std::string(first == last ? "(18, 0)"
+                                                                     : TokensText(first + 1, last))};
+    if (one({"float"})) return {Family::kNumber, "double precision"};
+    if (one({"real"})) return {Family::kNumber, "real"};
+    if (one({"money"})) return {Family::kNumber, "numeric(19, 4)"};
+    if (one({"smallmoney"})) return {Family::kNumber, "numeric(10, 4)"};
+    Fail("Type " + written + " is not supported by Cast and Convert here", s_);
+  }
+
+  // Cast(x As type) on PostgreSQL: korva_cast_int(x, 'type'), korva_cast_text(x,
+  // 'type'), korva_datetime(x), Cast(korva_datetime(x) As date) or Cast(x As numeric(p, s)).
+  void PgCast(size_t k) {
+    if (!FunctionCall(k, "CAST")) return;
+    const size_t open = k + 1, close = match_[open];
+    size_t as = kNone;
+    for (size_t m = open + 1; m < close; ++m) {
+      if (t_[m].kind == Kind::LParen)
+        m = match_[m];
+      else if (IsWord(m, "AS"))
+        as = m;
+    }
+    if (as == kNone || as == open + 1 || as + 1 == close || !IsDataType(as + 1, close - 1))
+      Fail("Cast needs 'expression As type'", s_);
+    const PgType type = PgTypeOf(as + 1, close - 1);
+    PgConversion(k, type, t_[as - 1].end, t_[close - 1].end);
+  }
+
+  // Convert(type, x[, style]) on PostgreSQL: korva_convert('type', x[, style]) for a
+  // text (the style formats a date), else as Cast(x As type).
+  void PgConvert(size_t k) {
+    if (!FunctionCall(k, "CONVERT")) return;
+    const auto args = Arguments(k + 1);
+    if (args.size() < 2 || args.size() > 3 || args[0].first == args[0].second ||
+        args[1].first == args[1].second || !IsDataType(args[0].first, args[0].second - 1))
+      Fail("Convert needs a type, an expression and optionally a style", s_);
+    const PgType type = PgTypeOf(args[0].first, args[0].second - 1);
+    if (type.family == Family::kText) {
+      Replace(k, "korva_convert");
+      edits_.push_back({t_[args[0].first].begin, t_[args[0].second - 1].end,
+                        QuotedSql(TokensText(args[0].first, args[0].second - 1))});
+      return;
+    }
+    // The type and its comma go; the style (which only formats texts) too.
+    edits_.push_back({t_[args[0].first].begin, t_[args[1].first].begin, ""});
+    const size_t close = match_[k + 1];
+    PgConversion(k, type, t_[args[1].second - 1].end, t_[close - 1].end);
+  }
+
+  // Rewrites the call at k whose value ends where [tailBegin, tailEnd) (the "As type"
+  // or the style) begins: the name at k and that tail.
+  void PgConversion(size_t k, const PgType& type, size_t tailBegin, size_t tailEnd) {
+    std::string name, tail;
+    switch (type.family) {
+      case Family::kInteger:
+        name = "korva_cast_int";
+        tail = ", " + QuotedSql(type.name);
+        break;
+      case Family::kText:
+        name = "korva_cast_text";
+        tail = ", " + QuotedSql(type.name);
+        break;
+      case Family::kDateTime:
+        name = "korva_datetime";
+        break;
+      case Family::kDate:
+        name = "CAST(korva_datetime";
+        tail = ") AS date";
+        break;
+      case Family::kNumber:
+        name = "CAST";
+        tail = " AS " + type.name;
+        break;
+    }
+    Replace(k, name);
+    if (tailBegin == tailEnd) {
+      InsertAt(tailBegin, tail, 1);
+    } else {
+      // Blanks before the tail stay; the tail's own text is replaced.
+      edits_.push_back({tailBegin, tailEnd, tail});
+    }
+  }
+
   // DateAdd(day, ..) -> DateAdd('day', ..): the date part is a word in T-SQL.
   void DatePartArgument(size_t k) {
     if (!FunctionCall(k, "DATEADD") && !FunctionCall(k, "DATEDIFF") && !FunctionCall(k, "DATEPART"))
@@ -694,6 +824,29 @@ class Translator {
     if (c.pluses.empty() || c.dangling || !(c.text || functions_)) return;
     for (size_t p : c.pluses)
       if (handled_[p]) return;
+    if (Pg()) {
+      // '+' stays, with T-SQL's precedence: the schema's operators decide by the
+      // values' types, as SQL Server does. A literal text is made citext, so that
+      // '1' + 1 adds (a bare literal would be read as a number) and texts joined
+      // with it still compare without regard to case.
+      if (!c.text) return;
+      for (size_t p : c.pluses) handled_[p] = true;
+      for (auto [from, primary] : c.heads) {
+        size_t last = primary;
+        if (IsWord(primary, "N") && Is(primary + 1, Kind::String) &&
+            t_[primary].end == t_[primary + 1].begin)
+          last = primary + 1;
+        else if (!Is(primary, Kind::String))
+          continue;
+        bool signs = false;
+        for (size_t m = from; m < primary; ++m) signs = signs || !IsOp(m, "+");
+        if (signs) continue;
+        for (size_t m = from; m < primary; ++m) Replace(m, "");  // a unary '+' does nothing
+        InsertAt(t_[primary].begin, "CAST(");
+        InsertAt(t_[last].end, " AS citext)");
+      }
+      return;
+    }
     // '||' binds tighter than any operator in SQLite, '+' only as tight as '-' in
     // T-SQL; next to these the grouping would change.
     static constexpr std::string_view kTight[] = {"*", "/", "%", "-", "+", "&", "|", "^"};
@@ -791,7 +944,8 @@ TsqlTranslation TranslateForSqlite(std::string_view tsql, SqliteTarget target) {
 }
 
 TsqlTranslation TranslateTsql(std::string_view tsql, TsqlTarget target) {
-  return Translator(tsql, target, false).Run();
+  // PostgreSQL's schema has the T-SQL functions (schema/postgres.sql).
+  return Translator(tsql, target, target == TsqlTarget::kPostgres).Run();
 }
 
 namespace {

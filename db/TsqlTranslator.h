@@ -35,9 +35,9 @@ enum class SqliteTarget { Plain, WithTsqlFunctions };
 TsqlTranslation TranslateForSqlite(std::string_view tsql,
                                    SqliteTarget target = SqliteTarget::Plain);
 // The engines the translator writes for: SQLite (embedded and through ODBC) and
-// PostgreSQL. Without the function layer they differ only in a function name; the
-// rest of PostgreSQL's needs lie in its schema (case-insensitive text, T-SQL's '+'
-// on texts) and in db/PgDialect.h.
+// PostgreSQL, whose schema has the T-SQL functions and '+' under the names this target
+// calls (schema/postgres.sql lists them); the rest of PostgreSQL's needs lie in
+// db/PgDialect.h.
 enum class TsqlTarget { kSqlite, kPostgres };
 TsqlTranslation TranslateTsql(std::string_view tsql, TsqlTarget target);
 // Splits a text of several statements at ';' outside literals, quoted identifiers and comments;

@@ -13,7 +13,7 @@ void TContractSearch::Run(const std::string& condition, TDBObjectList& found) co
   try {
     TContract reader(*TSingleComm::Instance().Pool());
     found.Clear();
-    // Marked, so the embedded engine lets the condition read nothing but TJ tables.
+    // Marked, so the engine lets the condition read nothing but TJ tables.
     reader.LoadList(std::string(kConditionMarker) + " " +
                         (Trim(condition).empty() ? std::string("1=1") : condition),
                     found, -1);

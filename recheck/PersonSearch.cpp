@@ -20,7 +20,7 @@ void TPersonSearch::Run(const std::string& condition, TDBObjectList& found) cons
     TCheckUpPerson reader(*TSingleComm::Instance().Pool());
     reader.UseBaseView();
     found.Clear();
-    // Marked, so the embedded engine lets the condition read nothing but TJ tables.
+    // Marked, so the engine lets the condition read nothing but TJ tables.
     reader.LoadList(std::string(kConditionMarker) + " " + FullCondition(condition), found, -1);
   } catch (const std::exception& e) {
     throw Exception(Format(kFailure, std::string(e.what())));

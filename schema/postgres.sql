@@ -11,18 +11,421 @@
 
 CREATE EXTENSION IF NOT EXISTS citext;
 
--- T-SQL's '+' where the library's statements add to, or join, text columns whose
--- type the translator cannot see ("MAX(ItemCode) + 1", "A.BarID + B.ItemCode"):
--- text plus a number is a number, text plus text is text.
+-- T-SQL's built-in functions and its '+', so the conditions the centre's staff wrote
+-- for SQL Server give SQL Server's answers here. The translator sends Left, Right,
+-- SubString and Replace to korva_left, korva_right, korva_substring and
+-- korva_replace, IsNull to coalesce, Cast and Convert to korva_cast_int,
+-- korva_cast_text, korva_convert and korva_datetime (decimal and float to
+-- PostgreSQL's cast), quotes the date part of DateAdd, DateDiff and DatePart, and
+-- makes a literal text joined by '+' citext; CharIndex, Len, GetDate, DateAdd,
+-- DateDiff, DatePart, Year, Month and Day are called as written. Texts come back
+-- citext, so they compare without regard to case as SQL Server's do; failures raise
+-- the error SQL Server names. Every function here runs with its caller's rights.
+
+-- A text as SQL Server converts it to an integer type: blanks around it ignored, an
+-- empty text 0.
+CREATE FUNCTION korva_text_to_int(v text, type text) RETURNS bigint
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE t text := btrim(v, E' \t');
+BEGIN
+  IF t = '' THEN RETURN 0; END IF;
+  IF t !~ '^[+-]?[0-9]+$' THEN
+    RAISE EXCEPTION USING ERRCODE = '22018', MESSAGE = format(
+      'Conversion failed when converting the varchar value ''%s'' to data type %s.', left(v, 100), type);
+  END IF;
+  IF length(ltrim(t, '+-0')) > 18 THEN
+    RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = format(
+      'Arithmetic overflow error converting expression to data type %s.', type);
+  END IF;
+  RETURN CAST(ltrim(t, '+') AS bigint);
+END $$;
+
+CREATE FUNCTION korva_text_to_number(v text) RETURNS numeric
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE t text := btrim(v, E' \t');
+BEGIN
+  IF t = '' THEN RETURN 0; END IF;
+  IF t !~* '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)(e[+-]?[0-9]+)?$' THEN
+    RAISE EXCEPTION USING ERRCODE = '22018', MESSAGE = 'Error converting data type varchar to float.';
+  END IF;
+  RETURN CAST(t AS numeric);
+END $$;
+
+-- '+': text + text joins; a number and a text convert the text to the number's type
+-- (a text that is no number raises SQL Server's error).
 CREATE FUNCTION korva_text_plus_int(citext, bigint) RETURNS bigint
-  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(CAST($1 AS text) AS bigint) + $2';
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT korva_text_to_int($1, ''int'') + $2';
 CREATE FUNCTION korva_int_plus_text(bigint, citext) RETURNS bigint
-  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1 + CAST(CAST($2 AS text) AS bigint)';
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1 + korva_text_to_int($2, ''int'')';
+CREATE FUNCTION korva_text_plus_int4(citext, int) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT korva_text_to_int($1, ''int'') + $2';
+CREATE FUNCTION korva_int4_plus_text(int, citext) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1 + korva_text_to_int($2, ''int'')';
+CREATE FUNCTION korva_text_plus_number(citext, numeric) RETURNS numeric
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT korva_text_to_number($1) + $2';
+CREATE FUNCTION korva_number_plus_text(numeric, citext) RETURNS numeric
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1 + korva_text_to_number($2)';
 CREATE FUNCTION korva_text_plus_text(citext, citext) RETURNS citext
   LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(CAST($1 AS text) || CAST($2 AS text) AS citext)';
+CREATE FUNCTION korva_join_texts(text, text) RETURNS citext
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST($1 || $2 AS citext)';
 CREATE OPERATOR + (LEFTARG = citext, RIGHTARG = bigint, FUNCTION = korva_text_plus_int);
 CREATE OPERATOR + (LEFTARG = bigint, RIGHTARG = citext, FUNCTION = korva_int_plus_text);
+-- int itself, so that text + 1 is not torn between bigint and numeric
+CREATE OPERATOR + (LEFTARG = citext, RIGHTARG = int, FUNCTION = korva_text_plus_int4);
+CREATE OPERATOR + (LEFTARG = int, RIGHTARG = citext, FUNCTION = korva_int4_plus_text);
+CREATE OPERATOR + (LEFTARG = citext, RIGHTARG = numeric, FUNCTION = korva_text_plus_number);
+CREATE OPERATOR + (LEFTARG = numeric, RIGHTARG = citext, FUNCTION = korva_number_plus_text);
 CREATE OPERATOR + (LEFTARG = citext, RIGHTARG = citext, FUNCTION = korva_text_plus_text);
+-- What PostgreSQL's own functions return (upper, ltrim, ...) joins too.
+CREATE OPERATOR + (LEFTARG = text, RIGHTARG = text, FUNCTION = korva_join_texts);
+
+CREATE FUNCTION charindex(f text, s text, start bigint DEFAULT 1) RETURNS bigint
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+  first bigint := greatest(start, 1);
+  at int;
+BEGIN
+  IF f = '' THEN RETURN 0; END IF;
+  at := strpos(lower(substr(s, CAST(least(first, 1073741824) AS int))), lower(f));
+  RETURN CASE WHEN at = 0 THEN 0 ELSE at + first - 1 END;
+END $$;
+
+CREATE FUNCTION len(s text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(length(rtrim($1, '' '')) AS bigint)';
+
+CREATE FUNCTION korva_count(n bigint, fn text) RETURNS int
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+  IF n < 0 THEN
+    RAISE EXCEPTION USING ERRCODE = '22023',
+      MESSAGE = format('Invalid length parameter passed to the %s function.', fn);
+  END IF;
+  RETURN CAST(least(n, 1073741824) AS int);
+END $$;
+
+CREATE FUNCTION korva_left(s text, n bigint) RETURNS citext
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(left($1, korva_count($2, ''left'')) AS citext)';
+CREATE FUNCTION korva_right(s text, n bigint) RETURNS citext
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(right($1, korva_count($2, ''right'')) AS citext)';
+
+-- Characters start .. start + n - 1, of which those from 1 on exist.
+CREATE FUNCTION korva_substring(s text, start bigint, n bigint) RETURNS citext
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+  count int := korva_count(n, 'substring');
+  first bigint := greatest(start, 1);
+  stop bigint := start + count;  -- one past
+BEGIN
+  IF stop <= first OR first > 1073741824 THEN RETURN ''; END IF;
+  RETURN CAST(substr(s, CAST(first AS int), CAST(least(stop - first, 1073741824) AS int)) AS citext);
+END $$;
+
+-- Every match of f, letters' case ignored.
+CREATE FUNCTION korva_replace(s text, f text, r text) RETURNS citext
+  LANGUAGE sql IMMUTABLE STRICT AS $$
+  SELECT CAST(CASE WHEN $2 = '' THEN $1 ELSE
+    regexp_replace($1, regexp_replace($2, '([\[\].^$*+?(){}|\\-])', '\\\1', 'g'),
+                   replace($3, '\', '\\'), 'gi') END AS citext)
+$$;
+
+CREATE FUNCTION getdate() RETURNS timestamp
+  LANGUAGE sql STABLE AS 'SELECT CAST(localtimestamp(3) AS timestamp)';
+
+-- SQL Server's datetime range.
+CREATE FUNCTION korva_in_range(d timestamp) RETURNS timestamp
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+  IF d < timestamp '1753-01-01' OR d >= timestamp '10000-01-01' THEN
+    RAISE EXCEPTION USING ERRCODE = '22008',
+      MESSAGE = 'Adding a value to a ''datetime'' column caused an overflow.';
+  END IF;
+  RETURN d;
+END $$;
+
+-- A text as SQL Server reads a datetime: yyyy-m-d, yyyy/m/d, yyyy.m.d or yyyymmdd,
+-- then optionally ' ' or 'T' and hh:nn[:ss[.zzz]]; or a time alone (on 1900-01-01);
+-- an empty text is 1900-01-01. A number counts days from 1900-01-01.
+CREATE FUNCTION korva_datetime(v text) RETURNS timestamp
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+  t text := btrim(v, E' \t');
+  d text[];
+  tm text[];
+  y int := 1900; mo int := 1; dd int := 1; h int := 0; mi int := 0; sec int := 0;
+  ms int := 0;
+  rest text;
+BEGIN
+  IF t = '' THEN RETURN timestamp '1900-01-01'; END IF;
+  IF strpos(t, ':') > 0 AND (t !~ '[-/.]' OR strpos(t, ':') < coalesce(
+      nullif(least(nullif(strpos(t, '-'), 0), nullif(strpos(t, '/'), 0), nullif(strpos(t, '.'), 0)), 0),
+      2147483647)) THEN
+    rest := t;
+  ELSE
+    d := regexp_match(t, '^([0-9]{4})([0-9]{2})([0-9]{2})(?:[ T]+(.*))?$');
+    IF d IS NULL THEN
+      d := regexp_match(t, '^([0-9]{4})([-/.])([0-9]{1,2})\2([0-9]{1,2})(?:[ T]+(.*))?$');
+      IF d IS NOT NULL THEN d := ARRAY[d[1], d[3], d[4], d[5]]; END IF;
+    END IF;
+    IF d IS NULL THEN
+      RAISE EXCEPTION USING ERRCODE = '22007',
+        MESSAGE = 'Conversion failed when converting date and/or time from character string.';
+    END IF;
+    y := d[1]; mo := d[2]; dd := d[3];
+    rest := d[4];
+  END IF;
+  IF rest IS NOT NULL THEN
+    tm := regexp_match(rest, '^([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2})(?:\.([0-9]+))?)?$');
+    IF tm IS NULL THEN
+      RAISE EXCEPTION USING ERRCODE = '22007',
+        MESSAGE = 'Conversion failed when converting date and/or time from character string.';
+    END IF;
+    h := tm[1]; mi := tm[2]; sec := coalesce(tm[3], '0');
+    ms := coalesce(rpad(left(tm[4], 3), 3, '0'), '0');
+  END IF;
+  IF y < 1753 OR mo NOT BETWEEN 1 AND 12 OR dd < 1
+     OR dd > extract(day FROM make_date(y, mo, 1) + interval '1 month - 1 day')
+     OR h > 23 OR mi > 59 OR sec > 59 THEN
+    RAISE EXCEPTION USING ERRCODE = '22007',
+      MESSAGE = 'Conversion failed when converting date and/or time from character string.';
+  END IF;
+  RETURN make_timestamp(y, mo, dd, h, mi, sec + ms / 1000.0);
+END $$;
+CREATE FUNCTION korva_datetime(v numeric) RETURNS timestamp
+  LANGUAGE sql IMMUTABLE STRICT AS $$
+  SELECT korva_in_range(timestamp '1900-01-01' + CAST(round($1 * 86400000) AS bigint) * interval '1 millisecond')
+$$;
+CREATE FUNCTION korva_datetime(v timestamp) RETURNS timestamp
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT $1';
+
+-- A date part's name as DateAdd, DateDiff and DatePart take it, in one spelling.
+CREATE FUNCTION korva_part(name text, fn text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE p text := lower(btrim(name, E' \t'));
+BEGIN
+  RETURN CASE
+    WHEN p IN ('year', 'yy', 'yyyy') THEN 'year'
+    WHEN p IN ('quarter', 'qq', 'q') THEN 'quarter'
+    WHEN p IN ('month', 'mm', 'm') THEN 'month'
+    WHEN p IN ('dayofyear', 'dy', 'y') THEN 'dayofyear'
+    WHEN p IN ('day', 'dd', 'd') THEN 'day'
+    WHEN p IN ('week', 'wk', 'ww') THEN 'week'
+    WHEN p IN ('weekday', 'dw', 'w') THEN 'weekday'
+    WHEN p IN ('hour', 'hh') THEN 'hour'
+    WHEN p IN ('minute', 'mi', 'n') THEN 'minute'
+    WHEN p IN ('second', 'ss', 's') THEN 'second'
+    WHEN p IN ('millisecond', 'ms') THEN 'millisecond'
+    ELSE korva_raise_part(name, fn) END;
+END $$;
+CREATE FUNCTION korva_raise_part(name text, fn text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  RAISE EXCEPTION USING ERRCODE = '22023',
+    MESSAGE = format('''%s'' is not a recognized %s option.', left(name, 100), fn);
+END $$;
+
+CREATE FUNCTION dateadd(part text, n numeric, d timestamp) RETURNS timestamp
+  LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  p text := korva_part(part, 'dateadd');
+  k bigint;
+BEGIN
+  IF n IS NULL OR d IS NULL THEN RETURN NULL; END IF;
+  IF abs(trunc(n)) > 2147483647 THEN PERFORM korva_in_range(timestamp '0001-01-01'); END IF;
+  k := trunc(n);
+  RETURN korva_in_range(d + k * CASE p
+    WHEN 'year' THEN interval '1 year' WHEN 'quarter' THEN interval '3 months'
+    WHEN 'month' THEN interval '1 month' WHEN 'week' THEN interval '7 days'
+    WHEN 'hour' THEN interval '1 hour' WHEN 'minute' THEN interval '1 minute'
+    WHEN 'second' THEN interval '1 second' WHEN 'millisecond' THEN interval '1 millisecond'
+    ELSE interval '1 day' END);
+END $$;
+CREATE FUNCTION dateadd(part text, n numeric, d text) RETURNS timestamp
+  LANGUAGE sql IMMUTABLE AS 'SELECT dateadd($1, $2, korva_datetime($3))';
+
+-- Boundaries of the part crossed from a to b, as SQL Server counts them (weeks
+-- begin on Sunday).
+CREATE FUNCTION datediff(part text, a timestamp, b timestamp) RETURNS bigint
+  LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  p text := korva_part(part, 'datediff');
+  da bigint;
+  db bigint;
+BEGIN
+  IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
+  da := CAST(a AS date) - date '1970-01-01';
+  db := CAST(b AS date) - date '1970-01-01';
+  RETURN CASE p
+    WHEN 'year' THEN extract(year FROM b) - extract(year FROM a)
+    WHEN 'quarter' THEN (extract(year FROM b) * 4 + extract(quarter FROM b))
+                        - (extract(year FROM a) * 4 + extract(quarter FROM a))
+    WHEN 'month' THEN (extract(year FROM b) * 12 + extract(month FROM b))
+                      - (extract(year FROM a) * 12 + extract(month FROM a))
+    WHEN 'week' THEN floor((db + 4) / 7.0) - floor((da + 4) / 7.0)
+    WHEN 'hour' THEN (db * 24 + extract(hour FROM b)) - (da * 24 + extract(hour FROM a))
+    WHEN 'minute' THEN (db * 1440 + extract(hour FROM b) * 60 + extract(minute FROM b))
+                       - (da * 1440 + extract(hour FROM a) * 60 + extract(minute FROM a))
+    WHEN 'second' THEN floor(extract(epoch FROM b)) - floor(extract(epoch FROM a))
+    WHEN 'millisecond' THEN floor(extract(epoch FROM b) * 1000) - floor(extract(epoch FROM a) * 1000)
+    ELSE db - da END;
+END $$;
+CREATE FUNCTION datediff(part text, a text, b text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE AS 'SELECT datediff($1, korva_datetime($2), korva_datetime($3))';
+CREATE FUNCTION datediff(part text, a timestamp, b text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE AS 'SELECT datediff($1, $2, korva_datetime($3))';
+CREATE FUNCTION datediff(part text, a text, b timestamp) RETURNS bigint
+  LANGUAGE sql IMMUTABLE AS 'SELECT datediff($1, korva_datetime($2), $3)';
+
+CREATE FUNCTION datepart(part text, d timestamp) RETURNS bigint
+  LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE p text := korva_part(part, 'datepart');
+BEGIN
+  IF d IS NULL THEN RETURN NULL; END IF;
+  RETURN CASE p
+    WHEN 'year' THEN extract(year FROM d)
+    WHEN 'quarter' THEN extract(quarter FROM d)
+    WHEN 'month' THEN extract(month FROM d)
+    WHEN 'dayofyear' THEN extract(doy FROM d)
+    WHEN 'day' THEN extract(day FROM d)
+    -- weeks begin on Sunday; the week of 1 January is the first
+    WHEN 'week' THEN floor((extract(doy FROM d) + extract(dow FROM date_trunc('year', d)) - 1) / 7) + 1
+    WHEN 'weekday' THEN extract(dow FROM d) + 1
+    WHEN 'hour' THEN extract(hour FROM d)
+    WHEN 'minute' THEN extract(minute FROM d)
+    WHEN 'second' THEN floor(extract(second FROM d))
+    ELSE floor(extract(milliseconds FROM d)) - floor(extract(second FROM d)) * 1000 END;
+END $$;
+CREATE FUNCTION datepart(part text, d text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE AS 'SELECT datepart($1, korva_datetime($2))';
+
+CREATE FUNCTION year(d timestamp) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(extract(year FROM $1) AS bigint)';
+CREATE FUNCTION year(d text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT year(korva_datetime($1))';
+CREATE FUNCTION month(d timestamp) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(extract(month FROM $1) AS bigint)';
+CREATE FUNCTION month(d text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT month(korva_datetime($1))';
+CREATE FUNCTION day(d timestamp) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT CAST(extract(day FROM $1) AS bigint)';
+CREATE FUNCTION day(d text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT day(korva_datetime($1))';
+
+-- Convert(varchar, datetime, style).
+CREATE FUNCTION korva_styled(d timestamp, style int) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+  y text := CASE WHEN style >= 100 THEN to_char(d, 'YYYY') ELSE to_char(d, 'YY') END;
+  mm text := to_char(d, 'MM');
+  dd text := to_char(d, 'DD');
+  tm text := to_char(d, 'HH24:MI:SS');
+  ms text := to_char(d, 'MS');
+  ymd text := to_char(d, 'YYYY-MM-DD');
+  short int := CASE WHEN style >= 100 THEN style - 100 ELSE style END;
+BEGIN
+  IF style IN (0, 100) THEN
+    RETURN to_char(d, 'Mon') || ' ' || lpad(to_char(d, 'FMDD'), 2) || ' ' || to_char(d, 'YYYY')
+           || ' ' || lpad(to_char(d, 'FMHH12'), 2) || ':' || to_char(d, 'MI') || to_char(d, 'AM');
+  END IF;
+  CASE short
+    WHEN 1 THEN RETURN mm || '/' || dd || '/' || y;
+    WHEN 2 THEN RETURN y || '.' || mm || '.' || dd;
+    WHEN 3 THEN RETURN dd || '/' || mm || '/' || y;
+    WHEN 4 THEN RETURN dd || '.' || mm || '.' || y;
+    WHEN 5 THEN RETURN dd || '-' || mm || '-' || y;
+    WHEN 8 THEN RETURN tm;
+    WHEN 10 THEN RETURN mm || '-' || dd || '-' || y;
+    WHEN 11 THEN RETURN y || '/' || mm || '/' || dd;
+    WHEN 12 THEN RETURN y || mm || dd;
+    ELSE NULL;
+  END CASE;
+  CASE style
+    WHEN 20, 120 THEN RETURN ymd || ' ' || tm;
+    WHEN 21, 25, 121 THEN RETURN ymd || ' ' || tm || '.' || ms;
+    WHEN 23 THEN RETURN ymd;
+    WHEN 126 THEN RETURN ymd || 'T' || tm || CASE WHEN ms = '000' THEN '' ELSE '.' || ms END;
+    ELSE NULL;
+  END CASE;
+  RAISE EXCEPTION USING ERRCODE = '22023', MESSAGE = format(
+    '%s is not a valid style number when converting from datetime to a character string.', style);
+END $$;
+
+-- A text cut or padded to the type's length (30 without one, as SQL Server).
+CREATE FUNCTION korva_sized(v text, type text, number boolean) RETURNS citext
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+  m text[] := regexp_match(lower(type), '^\s*\[?(n?var)?(char|text)\]?\s*(?:\(\s*([0-9]+|max)\s*\))?\s*$');
+  size int;
+BEGIN
+  IF m IS NULL OR m[2] = 'text' OR m[3] = 'max' THEN RETURN v; END IF;
+  size := coalesce(CAST(m[3] AS int), 30);
+  IF length(v) > size THEN
+    IF number THEN
+      RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = format(
+        'Arithmetic overflow error converting numeric to data type %s.', lower(type));
+    END IF;
+    RETURN left(v, size);
+  END IF;
+  IF m[1] IS NULL THEN RETURN rpad(v, size); END IF;  -- char(n)
+  RETURN v;
+END $$;
+
+-- Convert(text type, v[, style]): a style formats a datetime; a text that is no date
+-- keeps its own form.
+CREATE FUNCTION korva_convert(type text, v text, style int DEFAULT NULL) RETURNS citext
+  LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE d timestamp;
+BEGIN
+  IF v IS NULL THEN RETURN NULL; END IF;
+  IF style IS NOT NULL THEN
+    BEGIN
+      d := korva_datetime(v);
+    EXCEPTION WHEN invalid_datetime_format THEN
+      d := NULL;
+    END;
+    IF d IS NOT NULL THEN RETURN korva_sized(korva_styled(d, style), type, false); END IF;
+  END IF;
+  RETURN korva_sized(v, type, false);
+END $$;
+CREATE FUNCTION korva_convert(type text, v timestamp, style int DEFAULT NULL) RETURNS citext
+  LANGUAGE sql IMMUTABLE AS
+  'SELECT korva_sized(korva_styled($2, coalesce($3, 0)), $1, false)';
+CREATE FUNCTION korva_convert(type text, v numeric, style int DEFAULT NULL) RETURNS citext
+  LANGUAGE sql IMMUTABLE AS 'SELECT korva_sized(CAST($2 AS text), $1, true)';
+CREATE FUNCTION korva_cast_text(v text, type text) RETURNS citext
+  LANGUAGE sql IMMUTABLE AS 'SELECT korva_convert($2, $1)';
+CREATE FUNCTION korva_cast_text(v timestamp, type text) RETURNS citext
+  LANGUAGE sql IMMUTABLE AS 'SELECT korva_convert($2, $1)';
+CREATE FUNCTION korva_cast_text(v numeric, type text) RETURNS citext
+  LANGUAGE sql IMMUTABLE AS 'SELECT korva_convert($2, $1)';
+
+-- Cast(v As int), and bigint, smallint, tinyint, bit: a number is cut to its whole
+-- part, a text read as SQL Server reads it; out of the type's range is an overflow.
+CREATE FUNCTION korva_int_in_range(n numeric, type text) RETURNS bigint
+  LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+  t text := CASE lower(type) WHEN 'integer' THEN 'int' ELSE lower(type) END;
+  lo numeric := CASE t WHEN 'bigint' THEN -9223372036854775808 WHEN 'smallint' THEN -32768
+                       WHEN 'tinyint' THEN 0 ELSE -2147483648 END;
+  hi numeric := CASE t WHEN 'bigint' THEN 9223372036854775807 WHEN 'smallint' THEN 32767
+                       WHEN 'tinyint' THEN 255 ELSE 2147483647 END;
+BEGIN
+  IF t = 'bit' THEN RETURN CASE WHEN n = 0 THEN 0 ELSE 1 END; END IF;
+  IF n < lo OR n > hi THEN
+    RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = format(
+      'Arithmetic overflow error converting expression to data type %s.', t);
+  END IF;
+  RETURN n;
+END $$;
+CREATE FUNCTION korva_cast_int(v numeric, type text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS 'SELECT korva_int_in_range(trunc($1), $2)';
+CREATE FUNCTION korva_cast_int(v text, type text) RETURNS bigint
+  LANGUAGE sql IMMUTABLE STRICT AS $$
+  SELECT CASE WHEN lower($2) = 'bit' AND lower(btrim($1)) IN ('true', 'false')
+              THEN CASE WHEN lower(btrim($1)) = 'true' THEN 1 ELSE 0 END
+              ELSE korva_int_in_range(korva_text_to_int($1,
+                     CASE lower($2) WHEN 'integer' THEN 'int' ELSE lower($2) END), $2) END
+$$;
 
 -- One row per visit, keyed by its bar code. A first visit has an empty FirstBarID, a
 -- re-check visit holds the bar code of the first visit there.
@@ -465,3 +868,26 @@ INSERT INTO HostNumberRules (RuleNo, RuleName) VALUES (15, 'BarID');
 INSERT INTO HostNumberFields (RuleNo, Position, CalcOrder, FieldLength, FieldKind, FieldFormat,
                               MaskPositions)
 VALUES (15, 1, 1, 6, 2, 'yyMMdd', ''), (15, 2, 2, 4, 4, '', '1;');
+
+-- Query conditions the staff type or save run as this role (SET LOCAL ROLE in a
+-- transaction the engine rolls back): it reads the examination tables and views and
+-- nothing else, so a condition cannot reach the host's users, passwords or settings.
+-- Roles belong to the server, not the database: one made by another database's
+-- script is reused. The owner running this script must be allowed to take the role.
+DO $$
+DECLARE r record;
+BEGIN
+  BEGIN
+    CREATE ROLE korva_condition NOLOGIN;
+  EXCEPTION WHEN duplicate_object OR unique_violation THEN
+    NULL;  -- made by another database's script, perhaps at the same moment
+  END;
+  IF NOT pg_has_role(current_user, 'korva_condition', 'MEMBER') THEN
+    EXECUTE format('GRANT korva_condition TO %I', current_user);
+  END IF;
+  FOR r IN SELECT c.relname FROM pg_class c
+           WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'v')
+             AND lower(c.relname) LIKE 'tj%' LOOP
+    EXECUTE format('GRANT SELECT ON %I TO korva_condition', r.relname);
+  END LOOP;
+END $$;

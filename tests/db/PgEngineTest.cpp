@@ -3,8 +3,10 @@
 // database made from schema/postgres.sql.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -47,16 +49,40 @@ TEST(PgDialect, MarkersIdentityAndCalls) {
   EXPECT_EQ(PgInsertTarget("update TJCharge set Rm = 1"), "");
 }
 
+// The T-SQL functions of the schema (schema/postgres.sql) under the names it gives them.
 TEST(PgDialect, TranslatorWritesPostgresFunctions) {
-  EXPECT_EQ(TranslateTsql("Select CharIndex('a', Name) from T", TsqlTarget::kPostgres).sql,
-            "Select strpos(Name, 'a') from T");
-  EXPECT_EQ(TranslateTsql("Select CharIndex('a', Name) from T", TsqlTarget::kSqlite).sql,
-            "Select instr(Name, 'a') from T");
+  struct Case {
+    const char* tsql;
+    const char* expected;
+  } cases[] = {
+      {"Select CharIndex('a', Name, 2) from T", "Select CharIndex('a', Name, 2) from T"},
+      {"select Name + ' (' + BarID + ')' from T",
+       "select Name + CAST(' (' AS citext) + BarID + CAST(')' AS citext) from T"},
+      {"select top 1 + N'a' + Name", "select  CAST('a' AS citext) + Name LIMIT 1"},
+      {"select 1 + 2, a + b from T", "select 1 + 2, a + b from T"},
+      {"select IsNull(a, ''), Left(a, 2), Right(a, 1), SubString(a, 1, 2), Replace(a, 'x', 'y')",
+       "select coalesce(a, ''), korva_left(a, 2), korva_right(a, 1), korva_substring(a, 1, 2), "
+       "korva_replace(a, 'x', 'y')"},
+      {"select Cast(x As Int), Cast(x As varchar(10)), Cast(x As datetime), Cast(x As date)",
+       "select korva_cast_int(x, 'Int'), korva_cast_text(x, 'varchar(10)'), korva_datetime(x), "
+       "CAST(korva_datetime(x) AS date)"},
+      {"select Cast(x + 1 As decimal(10, 2)), Cast(x As float)",
+       "select CAST(x + 1 AS numeric(10, 2)), CAST(x AS double precision)"},
+      {"select Convert(varchar(7), RegDate, 120), Convert(int, '42'), Convert(datetime, d, 120)",
+       "select korva_convert('varchar(7)', RegDate, 120), korva_cast_int('42', 'int'), "
+       "korva_datetime(d)"},
+      {"select DateAdd(day, 1, d), DateDiff(mm, a, b), DatePart('dw', d)",
+       "select DateAdd('day', 1, d), DateDiff('mm', a, b), DatePart('dw', d)"},
+      {"select [Name], [Odd]]\"Name] from T", "select \"name\", \"odd]\"\"name\" from T"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TranslateTsql(c.tsql, TsqlTarget::kPostgres).sql, c.expected) << c.tsql;
+  EXPECT_THROW(TranslateTsql("select Cast(1 As geography)", TsqlTarget::kPostgres), Exception);
   TTranslationCache cache(8, TsqlTarget::kPostgres);
   for (int i = 0; i < 2; ++i)  // the second answer comes from the cache
     EXPECT_EQ(
-        cache.Translate("Select Top 1 CharIndex('x" + std::to_string(i) + "', Name) from T").sql,
-        "Select strpos(Name, 'x" + std::to_string(i) + "') from T LIMIT 1");
+        cache.Translate("Select Top 1 Left('x" + std::to_string(i) + "', 1) + Name from T").sql,
+        "Select korva_left('x" + std::to_string(i) + "', 1) + Name from T LIMIT 1");
 }
 
 class PgEngineTest : public ::testing::Test {
@@ -242,6 +268,92 @@ TEST_F(PgEngineTest, BatchFailingInTheMiddle) {
   EXPECT_EQ(pg_.Query("select string_agg(CounterMask, ',' order by CounterMask) from "
                       "HostSeqCounters"),
             "A,C,M");
+}
+
+// Another workstation holding the row: the second writer gives up after lock_timeout
+// with the busy message instead of hanging, and its transaction rolls back cleanly.
+TEST_F(PgEngineTest, ALockWaitEndsAsBusy) {
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('M', 1)");
+  EXPECT_EQ(One("select current_setting('lock_timeout')"), "5s");  // the default
+  TIntfPtr<IDBConnection> other(new TDBConnection);
+  const TConnectionSettings s = pg_.Settings();
+  other->SetConnectionInfo(s.initialCatalog, s.userID, s.password, s.dataSource);
+  other->OpenConnection();
+  static_cast<PgEngine*>(static_cast<TDBConnection&>(*other).Engine())->SetLockTimeout(200);
+  TIntfPtr<IDBStatement> st2 = other->CreateStatement();
+
+  conn_->BeginTrans();
+  st_->ExecSQL("update HostSeqCounters set CounterValue = 2 where CounterMask = 'M'");
+  const std::string busy = "数据库正忙，请稍后再试（canceling statement due to lock timeout";
+  try {
+    st2->ExecSQL("update HostSeqCounters set CounterValue = 3 where CounterMask = 'M'");
+    ADD_FAILURE() << "the second writer did not wait";
+  } catch (const EDatabaseBusy& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(busy, 0), 0u) << e.what();
+  }
+  st2->AddSQL("update HostSeqCounters set CounterValue = 3 where CounterMask = 'M'");
+  try {
+    st2->ExecSQLs(true);
+    ADD_FAILURE() << "the second writer's batch ran";
+  } catch (const EDBException& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("ExecSQLs 失败：" + busy, 0), 0u) << e.what();
+  }
+  EXPECT_FALSE(other->GetInTransaction());
+  conn_->CommitTrans();
+  st2->ExecSQL("update HostSeqCounters set CounterValue = 3 where CounterMask = 'M'");
+  EXPECT_EQ(pg_.Query("select CounterValue from HostSeqCounters where CounterMask = 'M'"), "3");
+}
+
+// Two workstations each waiting for the other: the server cancels one of them, which
+// hears the busy message; the other goes on.
+TEST_F(PgEngineTest, ADeadlockEndsAsBusyForOneSide) {
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('A', 0), ('B', 0)");
+  TIntfPtr<IDBConnection> other(new TDBConnection);
+  const TConnectionSettings s = pg_.Settings();
+  other->SetConnectionInfo(s.initialCatalog, s.userID, s.password, s.dataSource);
+  other->OpenConnection();
+  TIntfPtr<IDBStatement> st2 = other->CreateStatement();
+  conn_->BeginTrans();
+  other->BeginTrans();
+  st_->ExecSQL("update HostSeqCounters set CounterValue = 1 where CounterMask = 'A'");
+  st2->ExecSQL("update HostSeqCounters set CounterValue = 2 where CounterMask = 'B'");
+  std::string firstError;
+  std::atomic<bool> firstDone{false};
+  std::thread first([&] {
+    try {
+      st_->ExecSQL("update HostSeqCounters set CounterValue = 1 where CounterMask = 'B'");
+    } catch (const Exception& e) {
+      firstError = e.what();
+    }
+    firstDone = true;
+  });
+  // Waits until the first is blocked on B, so this one closes the cycle.
+  while (!firstDone && pg_.Query("select count(*) from pg_locks where not granted") == "0")
+    std::this_thread::yield();
+  std::string secondError;
+  try {
+    st2->ExecSQL("update HostSeqCounters set CounterValue = 2 where CounterMask = 'A'");
+  } catch (const Exception& e) {
+    secondError = e.what();
+  }
+  first.join();
+  EXPECT_NE(firstError.empty(), secondError.empty()) << firstError << "|" << secondError;
+  const std::string& error = firstError.empty() ? secondError : firstError;
+  EXPECT_EQ(error.rfind("数据库正忙，请稍后再试（deadlock detected", 0), 0u) << error;
+  (firstError.empty() ? conn_ : other)->CommitTrans();
+  (firstError.empty() ? other : conn_)->RollbackTrans();
+}
+
+// An administrator's lock_timeout for the database stands over the default.
+TEST_F(PgEngineTest, TheServersLockTimeoutStands) {
+  pg_.Exec("ALTER DATABASE " + pg_.Name() + " SET lock_timeout = '12s'");
+  TIntfPtr<IDBConnection> later(new TDBConnection);
+  const TConnectionSettings s = pg_.Settings();
+  later->SetConnectionInfo(s.initialCatalog, s.userID, s.password, s.dataSource);
+  later->OpenConnection();
+  EXPECT_EQ(later->CreateStatement()->OpenSQL("select current_setting('lock_timeout')")
+                ->Fields(0).AsString(),
+            "12s");
 }
 
 TEST(PgEngine, ConnectionSettingsForms) {

@@ -1,38 +1,58 @@
-// Saved conditions as SQL Server runs them, on the embedded engine: each expected
-// value is what SQL Server documents for the expression (default collation, which
-// ignores the case of letters; DATEFIRST 7).
+// Saved conditions as SQL Server runs them, on the embedded engine and on PostgreSQL
+// (KORVA_PG; skipped with a clear line without one): each expected value is what SQL
+// Server documents for the expression (default collation, which ignores the case of
+// letters; DATEFIRST 7). One table serves both engines.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/Exceptions.h"
 #include "db/EmbeddedSchema.h"
+#include "db/PgEngine.h"
+#include "db/PgSchema.h"
 #include "db/SqlEngine.h"
 #include "db/SqliteEngine.h"
 #include "db/TsqlFunctions.h"
+#include "support/PgDatabase.h"
 #include "support/SqliteFile.h"
 #include "support/TempDir.h"
 
 namespace korva {
 namespace {
 
-class TsqlOnEmbedded : public ::testing::Test {
+enum class Engine { kEmbedded, kPostgres };
+
+class TsqlFunctions : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    path_ = dir_.File("korva.db");
-    CreateEmbeddedDatabase(path_);
-    engine_ = std::make_unique<SqliteEngine>(path_);
+    if (OnPostgres()) {
+      pg_ = std::make_unique<test::PgDatabase>();
+      if (!pg_->Available()) GTEST_SKIP() << pg_->Why();
+      CreatePostgresSchema(pg_->Settings());
+      engine_ = CreateUntracedEngine(pg_->Settings());
+    } else {
+      path_ = dir_.File("korva.db");
+      CreateEmbeddedDatabase(path_);
+      engine_ = std::make_unique<SqliteEngine>(path_);
+    }
     engine_->Connect();
   }
+  bool OnPostgres() const { return GetParam() == Engine::kPostgres; }
 
-  // The first column of each row; "NULL" for a null.
+  // The first column of each row; "NULL" for a null. The server shows a timestamp at
+  // midnight with its time, the embedded engine as the date alone.
   std::vector<std::string> Column(const std::string& sql) {
     TDataSet ds;
     engine_->Open(sql, {}, ds);
     std::vector<std::string> out;
-    for (ds.First(); !ds.Eof(); ds.Next())
-      out.push_back(ds.Fields(0).IsNull() ? "NULL" : ds.Fields(0).AsString());
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      std::string v = ds.Fields(0).IsNull() ? "NULL" : ds.Fields(0).AsString();
+      if (OnPostgres() && v.size() == 19 && v[4] == '-' && v.compare(10, 9, " 00:00:00") == 0)
+        v.resize(10);
+      out.push_back(std::move(v));
+    }
     return out;
   }
   std::string Value(const std::string& expression) {
@@ -48,17 +68,25 @@ class TsqlOnEmbedded : public ::testing::Test {
     }
     return "<no error>";
   }
-  void Exec(const std::string& sql) { test::MakeSqliteFile(path_, sql); }
+  // Fixture rows, written past the library.
+  void Exec(const std::string& sql) {
+    if (pg_)
+      pg_->Exec(sql);
+    else
+      test::MakeSqliteFile(path_, sql);
+  }
 
+  std::unique_ptr<test::PgDatabase> pg_;
   test::TempDir dir_;
   std::string path_;
-  std::unique_ptr<SqliteEngine> engine_;
+  std::unique_ptr<ISqlEngine> engine_;
 };
 
-TEST_F(TsqlOnEmbedded, FunctionsGiveSqlServersValues) {
+TEST_P(TsqlFunctions, FunctionsGiveSqlServersValues) {
   struct Case {
     const char* expression;
     const char* expected;
+    const char* notOnPostgres = nullptr;  // why the server cannot give SQL Server's value
   } cases[] = {
       // '+' decided by the values
       {"'徐永刚' + '男'", "徐永刚男"},
@@ -113,7 +141,10 @@ TEST_F(TsqlOnEmbedded, FunctionsGiveSqlServersValues) {
       {"DateAdd(week, 2, '2024-01-01')", "2024-01-15"},
       {"DateAdd(hour, 25, '2024-01-05')", "2024-01-06 01:00:00"},
       {"DateAdd(minute, 90, '2024-01-05 23:00:00')", "2024-01-06 00:30:00"},
-      {"DateAdd(second, 1, '2024-01-05 10:00:00.250')", "2024-01-05 10:00:01.250"},
+      {"DateAdd(second, 1, '2024-01-05 10:00:00.250')", "2024-01-05 10:00:01.250",
+       "the engine reads a timestamp in whole seconds"},
+      {"Convert(varchar, DateAdd(second, 1, '2024-01-05 10:00:00.250'), 121)",
+       "2024-01-05 10:00:01.250"},
       {"DateAdd(day, 1, '20240105')", "2024-01-06"},
       {"DateAdd(day, 0, '2024-1-5')", "2024-01-05"},
       {"DateDiff(day, '2024-01-05', '2024-03-01')", "56"},
@@ -162,17 +193,20 @@ TEST_F(TsqlOnEmbedded, FunctionsGiveSqlServersValues) {
       {"Cast('2024-01-05' As date)", "2024-01-05"},
       {"Cast(1 As datetime)", "1900-01-02"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Value(c.expression), c.expected) << c.expression;
+  for (const auto& c : cases) {
+    if (OnPostgres() && c.notOnPostgres) continue;  // each reason is in the table
+    EXPECT_EQ(Value(c.expression), c.expected) << c.expression;
+  }
 }
 
 // TOP's number is not the first operand of the select list after it.
-TEST_F(TsqlOnEmbedded, TopNumberIsNoOperandOfASignedSelectList) {
+TEST_P(TsqlFunctions, TopNumberIsNoOperandOfASignedSelectList) {
   EXPECT_EQ(Column("select top 1 + 'a' + 'b'"), (std::vector<std::string>{"ab"}));
   EXPECT_EQ(Column("select top (2) -1 + '3'"), (std::vector<std::string>{"2"}));
   EXPECT_EQ(Column("select top 1 +TestID from TJPersonRecs"), (std::vector<std::string>{}));
 }
 
-TEST_F(TsqlOnEmbedded, GetDateIsNowInTheLibrarysDateForm) {
+TEST_P(TsqlFunctions, GetDateIsNowInTheLibrarysDateForm) {
   const std::string now = Value("GetDate()");
   ASSERT_GE(now.size(), 19u) << now;
   EXPECT_EQ(now[4], '-');
@@ -181,10 +215,11 @@ TEST_F(TsqlOnEmbedded, GetDateIsNowInTheLibrarysDateForm) {
   EXPECT_EQ(Value("Convert(varchar(4), GetDate(), 120) = Cast(Year(GetDate()) As varchar)"), "1");
 }
 
-TEST_F(TsqlOnEmbedded, ConversionsSqlServerRefusesRaise) {
+TEST_P(TsqlFunctions, ConversionsSqlServerRefusesRaise) {
   struct Case {
     const char* sql;
     const char* message;
+    const char* notOnPostgres = nullptr;
   } cases[] = {
       {"select 'abc' + 1",
        "Conversion failed when converting the varchar value 'abc' to data type int"},
@@ -212,17 +247,24 @@ TEST_F(TsqlOnEmbedded, ConversionsSqlServerRefusesRaise) {
       {"select Cast(1 As varchar(a + b))", "Cast needs 'expression As type'"},
       {"select Cast(1 As @@IDENTITY)", "Cast needs 'expression As type'"},
       {"select DateAdd(@@IDENTITY, 1, '2024-01-05')", "needs a date part"},
-      {"select 9223372036854775807 + Cast('1' As int) + 0", "Arithmetic overflow"},
+      {"select 9223372036854775807 + Cast('1' As int) + 0", "Arithmetic overflow",
+       "the server's own bigint '+' says \"bigint out of range\""},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
+    if (OnPostgres() && c.notOnPostgres) {
+      EXPECT_NE(ErrorOf(c.sql), "<no error>") << c.sql;  // fails all the same, in its words
+      continue;
+    }
     EXPECT_NE(ErrorOf(c.sql).find(c.message), std::string::npos) << c.sql << "\n" << ErrorOf(c.sql);
+  }
 }
 
 // A small fixture: two examinees, one of them the re-check of the other; three contracts.
-class ConditionsOnEmbedded : public TsqlOnEmbedded {
+class Conditions : public TsqlFunctions {
  protected:
   void SetUp() override {
-    TsqlOnEmbedded::SetUp();
+    TsqlFunctions::SetUp();
+    if (IsSkipped()) return;
     Exec(
         "insert into TJPersonRecs (BarID, Name, Sex, TestID, FirstBarID, RegDate) values "
         "('2301050001', '徐永刚', '男', 0, '', '2024-01-05'), "
@@ -244,7 +286,7 @@ class ConditionsOnEmbedded : public TsqlOnEmbedded {
   using Rows = std::vector<std::string>;
 };
 
-TEST_F(ConditionsOnEmbedded, ConditionsFindWhatSqlServerFinds) {
+TEST_P(Conditions, ConditionsFindWhatSqlServerFinds) {
   struct Case {
     const char* condition;
     Rows persons;
@@ -271,7 +313,7 @@ TEST_F(ConditionsOnEmbedded, ConditionsFindWhatSqlServerFinds) {
   EXPECT_EQ(Contracts("UnitName = 'ACME'"), (Rows{"HT-01", "HT-03"}));
 }
 
-TEST_F(ConditionsOnEmbedded, TopInALaterUnionArmIsRefusedAndInASubqueryWorks) {
+TEST_P(Conditions, TopInALaterUnionArmIsRefusedAndInASubqueryWorks) {
   EXPECT_NE(ErrorOf("select Code from TJContract where Code = 'HT-01' union all select top 1 Code "
                     "from TJContract")
                 .find("TOP in a later select of a UNION is not supported"),
@@ -281,15 +323,17 @@ TEST_F(ConditionsOnEmbedded, TopInALaterUnionArmIsRefusedAndInASubqueryWorks) {
             (Rows{"HT-01", "HT-03", "ht-02"}));
 }
 
-TEST_F(ConditionsOnEmbedded, AConditionReadsNothingButTheExaminationTables) {
-  const char* refused[] = {
+TEST_P(Conditions, AConditionReadsNothingButTheExaminationTables) {
+  const std::string refused[] = {
       "1=0 union select UserName from HostUsers",
       "BarID in (select AccountValue from HostUsers)",
-      "exists (select name from sqlite_master)",
-      "1=0 union select count(*) from HostUsers",
+      OnPostgres() ? "exists (select rolpassword from pg_authid)"
+                   : "exists (select name from sqlite_master)",
+      "exists (select count(*) from HostUsers)",
       "1=0 union select ParamValue from HostSysParams",
+      "1=1; delete from TJContract",
   };
-  for (const char* condition : refused) {
+  for (const std::string& condition : refused) {
     const std::string error = ErrorOf("select BarID from TJPersonBaseView where " +
                                       std::string(kConditionMarker) + " " + condition);
     EXPECT_NE(error.find("查询条件只能读取体检表和视图"), std::string::npos) << condition << error;
@@ -305,7 +349,26 @@ TEST_F(ConditionsOnEmbedded, AConditionReadsNothingButTheExaminationTables) {
                     " 1=0 union select UserName from HostUsers")
                 .find("HostUsers"),
             std::string::npos);
+  EXPECT_EQ(Column("select count(*) from TJContract"), (Rows{"3"}));  // nothing was deleted
+  // Inside the caller's transaction a refusal leaves that transaction usable.
+  engine_->BeginTrans();
+  EXPECT_NE(ErrorOf("select BarID from TJPersonBaseView where " + std::string(kConditionMarker) +
+                    " BarID in (select AccountValue from HostUsers)")
+                .find("查询条件只能读取体检表和视图"),
+            std::string::npos);
+  EXPECT_EQ(Persons("TestID = 1"), (Rows{"2301050002"}));
+  engine_->Execute("update TJContract set UnitName = 'Acme' where Code = 'HT-03'", {});
+  engine_->CommitTrans();
+  EXPECT_EQ(Contracts("UnitName = 'Acme'"), (Rows{"HT-01", "HT-03"}));
 }
+
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::kPostgres ? "Postgres" : "Embedded";
+}
+INSTANTIATE_TEST_SUITE_P(Engines, TsqlFunctions,
+                         ::testing::Values(Engine::kEmbedded, Engine::kPostgres), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, Conditions,
+                         ::testing::Values(Engine::kEmbedded, Engine::kPostgres), EngineName);
 
 }  // namespace
 }  // namespace korva

@@ -74,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Broken("a second translation changed the output", first.sql + "\n--->\n" + second.sql);
   });
 
+  // The PostgreSQL target refuses or translates; its rewrites never collide.
+  Guarded("the PostgreSQL target threw a foreign exception",
+          [&] { (void)korva::TranslateTsql(text, korva::TsqlTarget::kPostgres); });
+
   // The shape cache (kept across inputs, so later inputs meet earlier shapes) answers
   // as the translator does, refusals included.
   Guarded("the translation cache threw a foreign exception", [&] {

@@ -115,7 +115,8 @@ std::string ErrorOf(const std::function<void()>& run) {
 }
 
 TEST_F(SearchWorkflowTest, PersonSearchKeepsTheBaseConditionWhateverTheCondition) {
-  if (test::SelectedEngine() != test::TestEngine::kEmbedded) GTEST_SKIP() << "the T-SQL function layer and the condition authorizer are the embedded engine's";
+  if (test::SelectedEngine() == test::TestEngine::kOdbc)
+    GTEST_SKIP() << "the T-SQL functions and the condition's limits are not the ODBC engine's";
   const struct {
     const char* base;
     const char* condition;
@@ -158,7 +159,8 @@ TEST_F(SearchWorkflowTest, PersonSearchConditionText) {
 }
 
 TEST_F(SearchWorkflowTest, SearchFailuresCarryTheirOwnMessage) {
-  if (test::SelectedEngine() != test::TestEngine::kEmbedded) GTEST_SKIP() << "the T-SQL function layer and the condition authorizer are the embedded engine's";
+  if (test::SelectedEngine() == test::TestEngine::kOdbc)
+    GTEST_SKIP() << "the T-SQL functions and the condition's limits are not the ODBC engine's";
   TDBObjectList found;
   TReCheckSession session;
   const struct {
