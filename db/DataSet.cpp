@@ -12,7 +12,7 @@
 namespace korva {
 namespace {
 
-const TValue kNull;
+const TValue kNull{};
 
 std::string RealToText(double v) {
   if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));

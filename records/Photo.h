@@ -23,6 +23,7 @@ namespace korva {
 
 class TPhoto : public TDBObject {
  public:
+  using TDBObject::Open;  // not hidden by the private Open(sql) below
   TPhoto();
   explicit TPhoto(TBaseDBConnPool& pool);
 

@@ -21,7 +21,6 @@ using test::TestHost;
 // calling the base handler last, as the re-check window does.
 class TfrmOwnDestroy : public TMDIChild {
  public:
-  static constexpr const char* kClassName = "TfrmOwnDestroy";
   explicit TfrmOwnDestroy(IWinMain* w, std::vector<std::string>* log) : TMDIChild(w), log_(log) {}
   ~TfrmOwnDestroy() override { FormDestroy(); }
 
