@@ -31,7 +31,14 @@ std::string Env(const char* name) {
 std::shared_ptr<spdlog::logger> Make() {
   std::shared_ptr<spdlog::sinks::sink> sink;
   try {
-    std::filesystem::create_directories(TLog::Folder());
+    // Error entries may quote an examinee's data: a folder made here is the user's
+    // alone. One that exists already keeps what its owner chose.
+    const std::filesystem::path folder = TLog::Folder();
+    if (!std::filesystem::exists(folder)) {
+      std::filesystem::create_directories(folder);
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace);
+    }
     sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(TLog::FileName(), kMaxFileSize,
                                                                   kKeptFiles);
   } catch (const std::exception&) {  // no folder or no file: standard error will do

@@ -274,18 +274,22 @@ void TFullCheckResult::ExplainProposal(const TOrigins& origins) {
   TItem& proposed = *proposedItems_;
   proposed.Reasons.clear();
   if (proposed.MemberCount() == 0) return;
-  // The flags exactly as the registration will store them, and what is behind them.
-  const TNameValueList flags = GetHazardItemFlags(firstVisit_->HazardName, firstVisit_->CareerName);
+  // The flags exactly as the registration will store them (GetHazardItemFlags), taken
+  // from the rows behind them: a 1 where a listed item contains the item, else a 2
+  // where the item is listed, else 0. Reading the flags as well would ask the
+  // database the same two questions again.
   const THazardSources sources = HazardSources(firstVisit_->HazardName, firstVisit_->CareerName);
+  auto among = [](const std::vector<THazardSource>& rows, const std::string& code) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const THazardSource& row) { return SameTextAscii(row.code, code); });
+  };
   auto hazard = [&](const TBaseItem& item) {
     THazardOrigin h;
     h.ItemCode = item.ItemCode;
     h.ItemName = item.ItemName;
-    try {
-      h.Flag = std::stoi(flags.Value(item.ItemCode));
-    } catch (const std::exception&) {
-      h.Flag = 0;
-    }
+    h.Flag = among(sources.contained, item.ItemCode) ? 1
+             : among(sources.listed, item.ItemCode)  ? 2
+                                                     : 0;
     h.Career = firstVisit_->CareerName;
     const auto& behind = h.Flag == 2 ? sources.listed : sources.contained;
     if (h.Flag != 0)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -93,6 +94,25 @@ TEST_F(LogTest, AReplacedErrorLandsInTheFileWithItsCause) {
   size_t lines = 0;
   for (char ch : text) lines += ch == '\n';
   EXPECT_EQ(lines, 2u) << text;
+}
+
+// Entries may quote an examinee's data: a folder the log makes is its user's alone,
+// and one the user made keeps its permissions.
+TEST_F(LogTest, AFolderItMakesIsPrivateAndAnExistingOneKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  {
+    ScopedEnv logDir("KORVA_LOG_DIR", dir_.File("made"));
+    TLog::Info("entry");
+    EXPECT_EQ(fs::status(dir_.File("made")).permissions(), fs::perms::owner_all);
+  }
+  TLog::Reopen();
+  fs::create_directories(dir_.File("shared"));
+  const fs::perms chosen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+  fs::permissions(dir_.File("shared"), chosen, fs::perm_options::replace);
+  ScopedEnv logDir("KORVA_LOG_DIR", dir_.File("shared"));
+  TLog::Info("entry");
+  EXPECT_TRUE(TLog::ToFile());
+  EXPECT_EQ(fs::status(dir_.File("shared")).permissions(), chosen);
 }
 
 TEST_F(LogTest, AFolderThatCannotBeMadeFallsBackToStandardErrorSilently) {

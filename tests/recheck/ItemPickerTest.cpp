@@ -200,7 +200,9 @@ TEST_F(ItemPickerTest, TheProposalSaysWhyEachItemIsThere) {
       "('血压复查', '100001;100003;', '100001;', 3), ('肝功能复查', '100002;100001;', '000103;', "
       "1);"
       "insert into TJHazardCheckItem(HazardName, CareerName, ItemCode) values "
-      "('噪声', '在岗期间', '100003'), ('苯', '在岗期间', '900001'), ('苯', '离岗时', '100001');"
+      "('噪声', '在岗期间', '100003'), ('苯', '在岗期间', '900001'), ('苯', '离岗时', '100001'),"
+      // Listed itself and contained in a listed item: the containing flag wins.
+      "('苯', '在岗期间', '100001');"
       "update TJCheckResults set ResultValue = '56' where BarID = 'B2' and ItemCode = '000103';"
       "update TJCheckResults set ResultValue = '150', ResultFlag = 2 "
       "where BarID = 'B2' and ItemCode = '000101';");
