@@ -43,9 +43,11 @@ int TReCheckItemRecord::Find() {
 }
 
 int TReCheckItemRecord::FindFirstByPriority() {
-  return ReadFirstRow(
-      FormatSQL("Select Top 1 * from %s Where %s Order by PRI", GetTableName(), GetWhere()),
-      "查找信息出现错误！");
+  return ReadFirstRow(FirstByPrioritySQL(GetWhere()), "查找信息出现错误！");
+}
+
+std::string TReCheckItemRecord::FirstByPrioritySQL(const std::string& where) {
+  return FormatSQL("Select Top 1 * from %s Where %s Order by PRI", GetTableName(), where);
 }
 
 bool TReCheckItemRecord::IsCodesUnique(const std::string& codes) {

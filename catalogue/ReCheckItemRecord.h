@@ -34,6 +34,8 @@ class TReCheckItemRecord : public TDBObject {
 
   // As Find, reading the matching rule with the lowest PRI.
   int FindFirstByPriority();
+  // The statement FindFirstByPriority runs with `where` set.
+  std::string FirstByPrioritySQL(const std::string& where);
   // True when no rule has exactly this reCheckItemcodes.
   bool IsCodesUnique(const std::string& codes);
 

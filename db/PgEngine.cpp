@@ -161,7 +161,12 @@ TPgConnectionParams PgConnectionParams(const TConnectionSettings& settings) {
 
 struct PgEngine::Conn {
   PGconn* c = nullptr;
-  ~Conn() { PQfinish(c); }
+  // Selects read ahead, by the text the library gave, each with its answer.
+  std::vector<std::pair<std::string, std::unique_ptr<PGresult, void (*)(PGresult*)>>> ahead;
+  ~Conn() {
+    ahead.clear();
+    PQfinish(c);
+  }
 };
 
 PgEngine::PgEngine(TPgConnectionParams params) : params_(std::move(params)) {}
@@ -229,13 +234,90 @@ void PgEngine::SetLockTimeout(int milliseconds) {
 }
 
 void PgEngine::Execute(std::string_view sql, std::span<const TBytes> blobs) {
+  DropAhead();
   Run(sql, blobs, nullptr);
 }
 
 void PgEngine::Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) {
   into.Close();
   into.Open({});
+  if (blobs.empty() && AnsweredAhead(sql, into)) return;
   Run(sql, blobs, &into);
+}
+
+namespace {
+
+// A statement that only reads: what may be read ahead, and what may run while
+// answers read ahead are kept.
+bool IsSelect(std::string_view sql) {
+  const size_t start = sql.find_first_not_of(" \t\r\n(");
+  return start != std::string_view::npos && StartsWithAscii(sql.substr(start), "select") &&
+         LowerCaseAscii(sql).find("@@identity") == std::string::npos;
+}
+
+}  // namespace
+
+void PgEngine::DropAhead() {
+  if (conn_) conn_->ahead.clear();
+}
+
+bool PgEngine::AnsweredAhead(std::string_view tsql, TDataSet& into) {
+  if (!conn_ || conn_->ahead.empty()) return false;
+  auto& ahead = conn_->ahead;
+  for (auto it = ahead.begin(); it != ahead.end(); ++it) {
+    if (it->first != tsql) continue;
+    ReadRows(it->second.get(), into);
+    ahead.erase(it);
+    return true;
+  }
+  // Whatever else a select reads leaves the answers as they are; anything else
+  // may change what they say.
+  if (!IsSelect(tsql) || tsql.find(kConditionMarker) != std::string_view::npos) ahead.clear();
+  return false;
+}
+
+void PgEngine::ReadAhead(std::span<const std::string> selects) {
+  DropAhead();
+  if (!conn_ || inTransaction_) return;
+  // Each select translated as Open would send it, alone in its text; the others are
+  // left to run when opened.
+  std::vector<const std::string*> kept;
+  std::string message;
+  for (const std::string& tsql : selects) {
+    if (!IsSelect(tsql) || tsql.find('\0') != std::string::npos ||
+        tsql.find(kConditionMarker) != std::string::npos)
+      continue;
+    try {
+      TsqlTranslation t = translations_.Translate(tsql);
+      if (t.isProcedureCall) continue;
+      std::vector<std::string> pieces = SplitStatements(t.sql);
+      if (pieces.size() != 1) continue;
+      int markers = 0;
+      std::string text = PgStatementText(pieces.front(), false, &markers);
+      if (markers != 0) continue;
+      message += text + ";\n";
+      kept.push_back(&tsql);
+    } catch (const std::exception&) {  // it fails again, with its own words, when opened
+    }
+  }
+  if (kept.size() < 2) return;  // one statement gains nothing
+  PGconn* c = conn_->c;
+  ++roundTrips_;
+  statements_ += static_cast<long>(kept.size());
+  if (!PQsendQuery(c, message.c_str())) {
+    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
+    return;
+  }
+  // One answer per select, in order; a failing one ends the message's work, and
+  // neither it nor those after it are kept.
+  size_t next = 0;
+  bool failed = false;
+  while (PGresult* raw = PQgetResult(c)) {
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(raw, PQclear);
+    if (PQresultStatus(raw) != PGRES_TUPLES_OK) failed = true;
+    if (!failed && next < kept.size()) conn_->ahead.emplace_back(*kept[next], std::move(r));
+    ++next;
+  }
 }
 
 void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
@@ -336,6 +418,7 @@ struct PgEngine::Command {
 
 void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) {
   RequireConnection();
+  DropAhead();
   if (!inTransaction_ || batch.size() < 2) {
     ISqlEngine::ExecuteBatch(batch, into);
     return;
@@ -488,6 +571,7 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
 
 void PgEngine::ExecuteNative(const std::string& sql) {
   RequireConnection();
+  DropAhead();
   Send(sql, 0, {}, nullptr);
 }
 
@@ -572,6 +656,7 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
 
 void PgEngine::BeginTrans() {
   RequireConnection();
+  DropAhead();
   ++statements_;
   if (inTransaction_) throw EDatabaseError("A transaction is already open on this connection");
   inTransaction_ = true;
@@ -580,6 +665,7 @@ void PgEngine::BeginTrans() {
 
 void PgEngine::CommitTrans() {
   RequireConnection();
+  DropAhead();
   ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to commit");
   if (beginPending_) {  // nothing reached the server: nothing to commit
@@ -603,6 +689,7 @@ void PgEngine::CommitTrans() {
 
 void PgEngine::RollbackTrans() {
   RequireConnection();
+  DropAhead();
   ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to roll back");
   inTransaction_ = false;

@@ -58,6 +58,9 @@ class PgEngine : public ISqlEngine {
   // skips everything after a failing one. Outside a transaction, where each
   // statement commits on its own, they go one by one.
   void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
+  // The selects go in one message (one round trip) when not inside a transaction;
+  // each is kept until it is opened, or until anything but a select runs.
+  void ReadAhead(std::span<const std::string> selects) override;
 
   // How long a statement waits for a lock another connection holds before it fails
   // with EDatabaseBusy (0: for ever). Applies now and to later connections; at
@@ -84,6 +87,9 @@ class PgEngine : public ISqlEngine {
   void Send(const std::string& sql, int markers, std::span<const TBytes> blobs, TDataSet* into);
   void Plain(const std::string& sql);
   void Recover();
+  // Answers `tsql` from what was read ahead: true when `into` holds its rows.
+  bool AnsweredAhead(std::string_view tsql, TDataSet& into);
+  void DropAhead();
   struct Command;
   // Sends the commands in one pipeline and reads every answer; the rows of reading
   // statements go to `into`. Raises the first failure.

@@ -65,6 +65,14 @@ class ISqlEngine {
   // one round trip) does so where that changes nothing else; the default runs them
   // one by one.
   virtual void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into);
+
+  // Selects that an operation is about to run, outside a transaction: an engine for
+  // which every statement is a round trip to a server may read them now, together,
+  // and answer the next Open of each (the same text, no blobs) once from what it
+  // read, until anything but a select runs. A select it cannot read ahead, or one
+  // that fails, simply runs when it is opened. An empty list drops whatever was read
+  // and not asked for. The default reads nothing ahead.
+  virtual void ReadAhead(std::span<const std::string> selects) { (void)selects; }
 };
 
 constexpr int kCommandTimeoutSeconds = 60;

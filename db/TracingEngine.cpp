@@ -122,4 +122,13 @@ void TTracingEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& 
   if (error) std::rethrow_exception(error);
 }
 
+void TTracingEngine::ReadAhead(std::span<const std::string> selects) {
+  if (selects.empty()) {
+    inner_->ReadAhead(selects);
+    return;
+  }
+  Traced("READ AHEAD (" + std::to_string(selects.size()) + " selects)",
+         [&] { inner_->ReadAhead(selects); }, nullptr);
+}
+
 }  // namespace korva

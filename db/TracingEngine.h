@@ -35,6 +35,8 @@ class TTracingEngine : public ISqlEngine {
   // One line per statement; the batch's time stands on its first line ("batch of N"
   // after the rows), 0 on the others, as they went to the server together.
   void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
+  // One line for the selects handed over; each shows again when it is opened.
+  void ReadAhead(std::span<const std::string> selects) override;
 
   ISqlEngine* Inner() const { return inner_.get(); }
 

@@ -12,6 +12,7 @@
 #include "common/Exceptions.h"
 #include "common/Format.h"
 #include "common/Strings.h"
+#include "db/ReadAhead.h"
 #include "persist/DBObject.h"
 #include "persist/Numbering.h"
 #include "plugin/SingleComm.h"
@@ -55,6 +56,44 @@ std::string HazardListSql(const std::string& hazardNames) {
   for (const std::string& name : parts)
     hazardList += (hazardList.empty() ? "" : ",") + QuotedSql(name);
   return hazardList;
+}
+
+constexpr const char* kAppraiseCodesSql = "select Itemcode from TJSummaryItemSet where IsAppraise = 1";
+
+// The three reads of GetHazardItemFlags: every combined item, the items the hazards
+// list, and the combined items contained in those.
+std::vector<std::string> HazardFlagSQLs(const std::string& hazardNames,
+                                        const std::string& careerName) {
+  const std::string hazardList = HazardListSql(hazardNames);
+  const std::string career = QuotedSql(careerName);
+  return {"select ItemCode from TJItem where ItemType = 1",
+          "select ItemCode from TJHazardCheckItem where HazardName in (" + hazardList +
+              ") and CareerName = " + career,
+          " select a.ItemCode from TJItem a INNER JOIN TJItem b on   b.ItemsString like '%%' + "
+          "a.ItemCode + '%%' and a.ItemType = 1 INNER JOIN TJHazardView c on   c.HazardName in (" +
+              hazardList + ") and c.CareerName=" + career + " and b.ItemCode = c.ItemCode "};
+}
+
+// The one read of RefuseIfRegisteredMeanwhile.
+std::string RegisteredMeanwhileSQL(const std::string& firstBarID) {
+  return FormatSQL("select max(TestID) as LastTestID, sum(case when IsCheckFlag = 0 then 1 "
+                   "else 0 end) as OpenCount from TJPersonRecs where FirstBarID = '%s'",
+                   firstBarID);
+}
+
+// The reads behind the proposal's hazard explanation: the items its hazards list, and the
+// combined items contained in those (with the listing item's name).
+std::vector<std::string> HazardSourceSQLs(const std::string& hazardNames,
+                                          const std::string& careerName) {
+  const std::string career = QuotedSql(careerName);
+  const std::string hazardList = HazardListSql(hazardNames);
+  return {"select ItemCode, HazardName from TJHazardCheckItem where HazardName in (" + hazardList +
+              ") and CareerName = " + career + " order by HazardName",
+          "select a.ItemCode as ItemCode, c.HazardName as HazardName, c.ItemName as ListedName "
+          "from TJItem a INNER JOIN TJItem b on b.ItemsString like '%' + a.ItemCode + '%' and "
+          "a.ItemType = 1 INNER JOIN TJHazardView c on c.HazardName in (" +
+              hazardList + ") and c.CareerName = " + career +
+              " and b.ItemCode = c.ItemCode order by c.HazardName"};
 }
 
 }  // namespace
@@ -124,8 +163,7 @@ TCheckUpPerson& TFullCheckResult::LastVisit() const {
 std::string TFullCheckResult::LoadAppraiseCodes() {
   TQuery q;
   std::string codes;
-  for (const auto& code :
-       q.Column("select Itemcode from TJSummaryItemSet where IsAppraise = 1", "ItemCode"))
+  for (const auto& code : q.Column(kAppraiseCodesSql, "ItemCode"))
     codes += code + ",";
   if (!codes.empty()) codes.pop_back();
   return codes;
@@ -148,21 +186,34 @@ void TFullCheckResult::Load(const std::string& condition) {
   ClearGroups();
   reCheckVisits_->Clear();
   reCheckCodes_.clear();
-  appraiseCodes_ = LoadAppraiseCodes();
   firstVisit_->UseBaseView();
+  // On a server every statement is a round trip: the reads that do not wait for
+  // another's answer go together.
+  TReadAhead ahead(firstVisit_->Operator());
+  if (!Trim(condition).empty())
+    ahead.Read({kAppraiseCodesSql, firstVisit_->FindByWhereSQL(condition)});
+  appraiseCodes_ = LoadAppraiseCodes();
   std::string firstBarID;
+  auto addFirst = [&] {
+    firstBarID = firstVisit_->BarID;
+    ahead.Read(TCheckResultInput().ResultsSQLs(firstBarID));
+    AddGroup(*firstVisit_);
+  };
   if (firstVisit_->FindByWhere(condition) == 0) {
-    if (firstVisit_->FirstBarID.empty()) {
-      firstBarID = firstVisit_->BarID;
-      AddGroup(*firstVisit_);
-    } else if (firstVisit_->FindByWhere("BarID = " + QuotedSql(firstVisit_->FirstBarID)) == 0) {
-      firstBarID = firstVisit_->BarID;
-      AddGroup(*firstVisit_);
-    }
+    if (firstVisit_->FirstBarID.empty())
+      addFirst();
+    else if (firstVisit_->FindByWhere("BarID = " + QuotedSql(firstVisit_->FirstBarID)) == 0)
+      addFirst();
   }
   if (!firstBarID.empty()) {
     firstVisit_->SetOrderBy("TestID");
     firstVisit_->LoadList(FormatSQL("FirstBarID = '%s'", firstBarID), *reCheckVisits_, -1);
+    std::vector<std::string> results;
+    TCheckResultInput sql;
+    for (TBaseDBObject* visit : *reCheckVisits_)
+      for (std::string& select : sql.ResultsSQLs(static_cast<TCheckUpPerson*>(visit)->BarID))
+        results.push_back(std::move(select));
+    ahead.Read(results);
     for (TBaseDBObject* visit : *reCheckVisits_) AddGroup(*static_cast<TCheckUpPerson*>(visit));
   }
   if (groups_.empty()) {
@@ -215,6 +266,17 @@ TItem& TFullCheckResult::ProposeReCheckItems() {
   };
   TOrigins origins;  // proposed code -> a result behind it
   TOrigins ownCodes;  // each re-check code -> its result, without a rule
+  // Each code's rule and the hazards' rows (ExplainProposal) go to a server together.
+  TReadAhead ahead(ruleRecord_->Operator());
+  {
+    std::vector<std::string> selects;
+    for (const std::string& code : SplitList(reCheckCodes_, ';'))
+      selects.push_back(
+          ruleRecord_->FirstByPrioritySQL(TReCheckItemRecord::CodeMatchWhere(code)));
+    for (std::string& select : HazardSourceSQLs(firstVisit_->HazardName, firstVisit_->CareerName))
+      selects.push_back(std::move(select));
+    ahead.Read(selects);
+  }
   for (const std::string& code : SplitList(reCheckCodes_, ';')) {
     TReCheckOrigin origin = ResultOrigin(code);
     ownCodes.emplace_back(code, origin);
@@ -322,20 +384,13 @@ void TFullCheckResult::ExplainProposal(const TOrigins& origins) {
 TFullCheckResult::THazardSources TFullCheckResult::HazardSources(const std::string& hazardNames,
                                                                  const std::string& careerName) {
   THazardSources sources;
-  const std::string career = QuotedSql(careerName);
-  const std::string hazardList = HazardListSql(hazardNames);
+  const std::vector<std::string> sql = HazardSourceSQLs(hazardNames, careerName);
   TQuery q;
-  q.OpenSQL("select ItemCode, HazardName from TJHazardCheckItem where HazardName in (" +
-            hazardList + ") and CareerName = " + career + " order by HazardName");
+  q.OpenSQL(sql[0]);
   for (TDataSet* ds = q.GetDataSet(); !ds->Eof(); ds->Next())
     sources.listed.push_back({ds->FieldByName("ItemCode").AsString(),
                               ds->FieldByName("HazardName").AsString(), std::string()});
-  q.OpenSQL(
-      "select a.ItemCode as ItemCode, c.HazardName as HazardName, c.ItemName as ListedName "
-      "from TJItem a INNER JOIN TJItem b on b.ItemsString like '%' + a.ItemCode + '%' and "
-      "a.ItemType = 1 INNER JOIN TJHazardView c on c.HazardName in (" +
-      hazardList + ") and c.CareerName = " + career +
-      " and b.ItemCode = c.ItemCode order by c.HazardName");
+  q.OpenSQL(sql[1]);
   for (TDataSet* ds = q.GetDataSet(); !ds->Eof(); ds->Next())
     sources.contained.push_back({ds->FieldByName("ItemCode").AsString(),
                                  ds->FieldByName("HazardName").AsString(),
@@ -345,23 +400,12 @@ TFullCheckResult::THazardSources TFullCheckResult::HazardSources(const std::stri
 
 TNameValueList TFullCheckResult::GetHazardItemFlags(const std::string& hazardNames,
                                                     const std::string& careerName) {
-  const std::string hazardList = HazardListSql(hazardNames);
-  const std::string career = QuotedSql(careerName);
-
+  const std::vector<std::string> sql = HazardFlagSQLs(hazardNames, careerName);
   TNameValueList flags;
   TQuery q;
-  for (const auto& code : q.Column("select ItemCode from TJItem where ItemType = 1", "ItemCode"))
-    flags.Add(code, "0");
-  for (const auto& code : q.Column("select ItemCode from TJHazardCheckItem where HazardName in (" +
-                                       hazardList + ") and CareerName = " + career,
-                                   "ItemCode"))
-    flags.SetValue(code, "2");
-  for (const auto& code : q.Column(
-           " select a.ItemCode from TJItem a INNER JOIN TJItem b on   b.ItemsString like '%%' + "
-           "a.ItemCode + '%%' and a.ItemType = 1 INNER JOIN TJHazardView c on   c.HazardName in (" +
-               hazardList + ") and c.CareerName=" + career + " and b.ItemCode = c.ItemCode ",
-           "ItemCode"))
-    flags.SetValue(code, "1");
+  for (const auto& code : q.Column(sql[0], "ItemCode")) flags.Add(code, "0");
+  for (const auto& code : q.Column(sql[1], "ItemCode")) flags.SetValue(code, "2");
+  for (const auto& code : q.Column(sql[2], "ItemCode")) flags.SetValue(code, "1");
   return flags;
 }
 
@@ -384,9 +428,7 @@ int FlagValue(const std::string& code, const std::string& flag) {
 void TFullCheckResult::RefuseIfRegisteredMeanwhile(int lastTestID) {
   // One statement, so both answers come from the same moment.
   TQuery q;
-  q.OpenSQL(FormatSQL("select max(TestID) as LastTestID, sum(case when IsCheckFlag = 0 then 1 "
-                      "else 0 end) as OpenCount from TJPersonRecs where FirstBarID = '%s'",
-                      firstVisit_->BarID));
+  q.OpenSQL(RegisteredMeanwhileSQL(firstVisit_->BarID));
   TDataSet* row = q.GetDataSet();
   if (row->IsEmpty() || row->FieldByName("LastTestID").IsNull()) return;
   if (row->FieldByName("OpenCount").AsInteger() > 0)
@@ -443,7 +485,14 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
   ApplyExclusions(*proposedItems_, notices);
   visit->SelItemCodes = proposedItems_->MemberCodes();
 
-  // 9, 10. Result rows, combined items flagged from the hazards.
+  // 9, 10. Result rows, combined items flagged from the hazards. On a server the
+  // flags' reads and the check before the number go together.
+  TReadAhead ahead(visit->Operator());
+  {
+    std::vector<std::string> selects = HazardFlagSQLs(visit->HazardName, visit->CareerName);
+    selects.push_back(RegisteredMeanwhileSQL(firstVisit_->BarID));
+    ahead.Read(selects);
+  }
   const TNameValueList flags = GetHazardItemFlags(visit->HazardName, visit->CareerName);
   TCheckResultManager& manager = TCheckResultManager::Instance();
   manager.Selection = proposedItems_.get();
@@ -540,6 +589,7 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     group->SetPerson(&kept);
     TCheckResultInput& added = *group;
     AddGroupEntry(std::to_string(kept.TestID), std::move(group));
+    ahead.Read(added.ResultsSQLs(barID));
     added.LoadResults(barID, appraiseCodes_);
   } catch (const std::exception& e) {
     notices.Warning("复检登记已保存（条码号 " + barID + "），但读取新检查结果失败：" + e.what());

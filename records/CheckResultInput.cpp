@@ -15,6 +15,10 @@ namespace {
 
 TBaseDBConnPool& SharedPool() { return *TSingleComm::Instance().Pool(); }
 
+// The two reads of a result list: its single items, then its combined items.
+std::string SinglesWhere(const std::string& condition) { return " B.ItemType = 0 AND " + condition; }
+std::string CombinedWhere(const std::string& condition) { return " B.ItemType = 1 AND " + condition; }
+
 // Takes the loaded results out of an owning list, so the caller owns them.
 std::vector<std::unique_ptr<TCheckResults>> TakeAll(TDBObjectList& list) {
   std::vector<std::unique_ptr<TCheckResults>> out;
@@ -94,19 +98,24 @@ void TCheckResultInput::LoadResults(const std::string& barID, const std::string&
   BuildResultList("A.BarID = " + QuotedSql(barID), filter);
 }
 
+std::vector<std::string> TCheckResultInput::ResultsSQLs(const std::string& barID) {
+  const std::string condition = "A.BarID = " + QuotedSql(barID);
+  return {reader_->ListSQL(SinglesWhere(condition)), reader_->ListSQL(CombinedWhere(condition))};
+}
+
 void TCheckResultInput::BuildResultList(const std::string& condition, const std::string& filter) {
   resultList_.Clear();
 
   // Single items, kept by code in the order read; the ones no combined item claims
   // end up after the separator.
   TDBObjectList read;
-  reader_->LoadList(" B.ItemType = 0 AND " + condition, read, -1);
+  reader_->LoadList(SinglesWhere(condition), read, -1);
   std::vector<std::unique_ptr<TCheckResults>> singles = TakeAll(read);
   std::vector<bool> grouped(singles.size(), false);
   std::unordered_map<std::string, size_t> ungrouped;  // code -> first index in singles
   for (size_t i = 0; i < singles.size(); ++i) ungrouped.emplace(singles[i]->ItemCode, i);
 
-  reader_->LoadList(" B.ItemType = 1 AND " + condition, read, -1);
+  reader_->LoadList(CombinedWhere(condition), read, -1);
   std::vector<std::unique_ptr<TCheckResults>> groups = TakeAll(read);
 
   for (auto& group : groups) {

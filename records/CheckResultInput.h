@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "persist/DBObjectList.h"
 
@@ -33,6 +34,8 @@ class TCheckResultInput {
 
   // BuildResultList for "A.BarID = '<barID>'" (the bar code quoted safely).
   void LoadResults(const std::string& barID, const std::string& filter);
+  // The selects LoadResults runs for `barID`, to be read ahead.
+  std::vector<std::string> ResultsSQLs(const std::string& barID);
   // Rebuilds ResultList from the results of `condition` (over the results view, alias
   // A, and the catalogue, alias B). A non-empty `filter` keeps, under each combined
   // item, only the members whose code occurs in it (ignoring case). On a failed read

@@ -75,14 +75,18 @@ int TCheckResults::Find() {
   return LoadFromDataSet(GetDataSet());
 }
 
-int TCheckResults::LoadList(const std::string& condition, TDBObjectList& list, int maxCount) {
+std::string TCheckResults::ListSQL(const std::string& condition) {
   const char* person = GetTableName() == "TJCheckResults" ? "TJPersonRecs" : "TJPersonBaseView";
-  TDataSet* ds = Operator().OpenSQL(
-      FormatSQL("Select A.*,B.ItemName,B.SampleTypeID,B.CateID,C.Name, B.CateName, B.ItemType, "
-                "B.ItemsString, B.LowerLimit, B.UpLimit from %s A left join TJitem B on "
-                "A.Itemcode=B.ItemCode Left Join %s C On A.BarID=C.BarID Where %s and "
-                "B.IsHaveExamProcess = 1 Order By B.DispOrder",
-                GetTableName(), person, condition));
+  return FormatSQL(
+      "Select A.*,B.ItemName,B.SampleTypeID,B.CateID,C.Name, B.CateName, B.ItemType, "
+      "B.ItemsString, B.LowerLimit, B.UpLimit from %s A left join TJitem B on "
+      "A.Itemcode=B.ItemCode Left Join %s C On A.BarID=C.BarID Where %s and "
+      "B.IsHaveExamProcess = 1 Order By B.DispOrder",
+      GetTableName(), person, condition);
+}
+
+int TCheckResults::LoadList(const std::string& condition, TDBObjectList& list, int maxCount) {
+  TDataSet* ds = Operator().OpenSQL(ListSQL(condition));
   list.Clear();
   int count = 0;
   while (!ds->Eof()) {

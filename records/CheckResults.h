@@ -40,6 +40,8 @@ class TCheckResults : public TDBObject {
   // Empties `list`, then appends one result per row of items that have an
   // examination step, in the catalogue's display order (at most maxCount unless -1).
   int LoadList(const std::string& condition, TDBObjectList& list, int maxCount) override;
+  // The statement LoadList runs for `condition`.
+  std::string ListSQL(const std::string& condition);
   // Rewrites every written column of the row of this result's BarID, ItemCode, TestID.
   int Update(bool useTransaction) override;
 

@@ -320,7 +320,11 @@ int TCheckUpPerson::Find() {
 
 int TCheckUpPerson::FindByWhere(const std::string& condition) {
   if (Trim(condition).empty()) return -1;
-  return OpenAndLoad(FormatSQL("Select * from %s Where %s", GetTableName(), condition));
+  return OpenAndLoad(FindByWhereSQL(condition));
+}
+
+std::string TCheckUpPerson::FindByWhereSQL(const std::string& condition) {
+  return FormatSQL("Select * from %s Where %s", GetTableName(), condition);
 }
 
 int TCheckUpPerson::FindBySampleID(const std::string& sampleID) {

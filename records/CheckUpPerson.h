@@ -71,6 +71,8 @@ class TCheckUpPerson : public TDBObject {
   void UseBaseView();
   // The first row of `condition`: 0 loaded, -1 none; a blank condition runs nothing.
   int FindByWhere(const std::string& condition);
+  // The statement FindByWhere runs for `condition`.
+  std::string FindByWhereSQL(const std::string& condition);
   // 0 when the table holds a row of `barID`, -1 when not.
   int Exists(const std::string& barID);
   // Update when the bar code has a row, Insert otherwise.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -208,6 +209,89 @@ TEST_F(PgEngineTest, BatchInATransactionTakesOneRoundTrip) {
   conn_->CommitTrans();
   EXPECT_EQ(engine->RoundTrips() - before, 2);
   EXPECT_EQ(pg_.Query("select CounterValue from HostSeqCounters where CounterMask = 'A'"), "7");
+}
+
+// Selects read ahead go to the server in one message; each is then answered once
+// without a round trip, and nothing stale outlives a write or a transaction.
+TEST_F(PgEngineTest, SelectsReadAheadTakeOneRoundTripAndAnswerOnce) {
+  auto* engine = dynamic_cast<PgEngine*>(static_cast<TDBConnection*>(conn_.Get())->Engine());
+  ASSERT_NE(engine, nullptr);
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('A', 1)");
+  const std::string count = "select count(*) from HostSeqCounters";
+  const std::string value = "Select Top 1 CounterValue from HostSeqCounters where CounterMask = 'a'";
+  const std::string missing = "select * from TJNoSuchTable";
+  const std::string later = "select 'after the failure' as Said";
+
+  long before = engine->RoundTrips();
+  const std::vector<std::string> selects = {count, value, value};
+  engine->ReadAhead(selects);
+  EXPECT_EQ(engine->RoundTrips() - before, 1);
+  EXPECT_EQ(One(value), "1");
+  EXPECT_EQ(One("select 'another select' as Said"), "another select");  // leaves the answers
+  EXPECT_EQ(One(count), "1");
+  EXPECT_EQ(One(value), "1");
+  EXPECT_EQ(engine->RoundTrips() - before, 2) << "three answers read ahead, one other select";
+  EXPECT_EQ(One(count), "1");  // asked again: from the server
+  EXPECT_EQ(engine->RoundTrips() - before, 3);
+
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    std::string expected;
+  } cases[] = {
+      {"a write",
+       [&] { st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('B', 1)"); },
+       "2"},
+      {"a transaction",
+       [&] {
+         conn_->BeginTrans();
+         st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('C', 1)");
+         conn_->CommitTrans();
+       },
+       "3"},
+      {"a queued batch",
+       [&] {
+         st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('D', 1)");
+         st_->ExecSQLs(false);
+       },
+       "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> again = {count, value};
+    engine->ReadAhead(again);
+    c.between();
+    EXPECT_EQ(One(count), c.expected) << "read after it, not before";
+  }
+
+  // A failing select is not kept, nor anything after it; each runs when opened and
+  // fails with its own words there.
+  const std::vector<std::string> failing = {value, missing, later};
+  engine->ReadAhead(failing);
+  before = engine->RoundTrips();
+  EXPECT_EQ(One(value), "1");
+  EXPECT_EQ(engine->RoundTrips() - before, 0);
+  try {
+    st_->OpenSQL(missing);
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("tjnosuchtable"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(One(later), "after the failure");
+  EXPECT_EQ(engine->RoundTrips() - before, 2);
+
+  // Inside a transaction nothing is read ahead (a failure would end it), and an empty
+  // list drops what was not asked for.
+  conn_->BeginTrans();
+  before = engine->RoundTrips();
+  engine->ReadAhead(selects);
+  EXPECT_EQ(engine->RoundTrips() - before, 0);
+  conn_->RollbackTrans();
+  engine->ReadAhead(selects);
+  engine->ReadAhead({});
+  before = engine->RoundTrips();
+  EXPECT_EQ(One(count), "4");
+  EXPECT_EQ(engine->RoundTrips() - before, 1);
 }
 
 // A statement failing in the middle of a batch: nothing after it runs, its own cause

@@ -1,0 +1,32 @@
+// Selects an operation is about to run, handed to the engine of the calling thread's
+// connection beforehand, so a server engine can read them together in one round
+// trip (ISqlEngine::ReadAhead); each is then answered once when it runs. What was
+// read and not asked for goes when the scope ends. Through an operator that is not
+// this library's (a host's pool), or on an engine that reads nothing ahead, nothing
+// changes: the statements run as they come.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/DBInterfaces.h"
+
+namespace korva {
+
+class ISqlEngine;
+
+class TReadAhead {
+ public:
+  explicit TReadAhead(IDBOperator& op);
+  ~TReadAhead();
+  TReadAhead(const TReadAhead&) = delete;
+  TReadAhead& operator=(const TReadAhead&) = delete;
+
+  // Replaces what was read ahead and not yet asked for.
+  void Read(const std::vector<std::string>& selects);
+
+ private:
+  ISqlEngine* engine_ = nullptr;
+};
+
+}  // namespace korva
