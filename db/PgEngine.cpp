@@ -189,6 +189,7 @@ void PgEngine::Connect() {
   conn_ = std::move(conn);
   inTransaction_ = false;
   beginPending_ = false;
+  readOnly_ = false;
   lastInsertTable_.clear();
   identityTables_.clear();
   try {
@@ -205,6 +206,9 @@ void PgEngine::Connect() {
              "column_default LIKE 'nextval(%')",
          0, {}, &tables);
     for (; !tables.Eof(); tables.Next()) identityTables_.insert(tables.Fields(0).AsString());
+    TDataSet isolation;
+    Send("SELECT current_setting('transaction_isolation')", 0, {}, &isolation);
+    readCommitted_ = !isolation.Eof() && isolation.Fields(0).AsString() == "read committed";
   } catch (...) {
     conn_.reset();
     throw;
@@ -215,6 +219,7 @@ void PgEngine::Disconnect() {
   conn_.reset();  // an open transaction ends with the session, rolled back
   inTransaction_ = false;
   beginPending_ = false;
+  readOnly_ = false;
 }
 
 bool PgEngine::Connected() const { return conn_ != nullptr; }
@@ -323,6 +328,7 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
 void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
   RequireConnection();
   ++statements_;
+  BeginUnlessSelect(tsql);
   if (tsql.find('\0') != std::string_view::npos)
     throw EDatabaseError("SQL statement contains a NUL character");
   if (tsql.find(kConditionMarker) != std::string_view::npos) {
@@ -336,7 +342,7 @@ void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSe
 // tables and views (schema/postgres.sql), in a read-only transaction (or savepoint)
 // that is always rolled back: whatever the condition's functions set goes with it.
 void PgEngine::RunCondition(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
-  const bool nested = inTransaction_;
+  const bool nested = inTransaction_ && !readOnly_;
   Plain(nested ? "SAVEPOINT korva_condition;SET LOCAL ROLE korva_condition"
                : "BEGIN READ ONLY;SET LOCAL ROLE korva_condition");
   try {
@@ -419,6 +425,7 @@ struct PgEngine::Command {
 void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) {
   RequireConnection();
   DropAhead();
+  for (const TBatchEntry& entry : batch) BeginUnlessSelect(entry.sql);
   if (!inTransaction_ || batch.size() < 2) {
     ISqlEngine::ExecuteBatch(batch, into);
     return;
@@ -572,6 +579,7 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
 void PgEngine::ExecuteNative(const std::string& sql) {
   RequireConnection();
   DropAhead();
+  BeginUnlessSelect("");
   Send(sql, 0, {}, nullptr);
 }
 
@@ -668,8 +676,9 @@ void PgEngine::CommitTrans() {
   DropAhead();
   ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to commit");
-  if (beginPending_) {  // nothing reached the server: nothing to commit
+  if (beginPending_ || readOnly_) {  // nothing reached the server: nothing to commit
     beginPending_ = false;
+    readOnly_ = false;
     inTransaction_ = false;
     return;
   }
@@ -693,11 +702,31 @@ void PgEngine::RollbackTrans() {
   ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to roll back");
   inTransaction_ = false;
-  if (beginPending_) {
+  if (beginPending_ || readOnly_) {
     beginPending_ = false;
+    readOnly_ = false;
     return;
   }
   Plain("ROLLBACK");
+}
+
+void PgEngine::BeginReadTrans() {
+  if (!conn_ || !readCommitted_) {
+    BeginTrans();
+    return;
+  }
+  DropAhead();
+  ++statements_;
+  if (inTransaction_) throw EDatabaseError("A transaction is already open on this connection");
+  inTransaction_ = true;
+  readOnly_ = true;
+}
+
+void PgEngine::BeginUnlessSelect(std::string_view tsql) {
+  if (!readOnly_ || (IsSelect(tsql) && tsql.find(kConditionMarker) == std::string_view::npos))
+    return;
+  readOnly_ = false;
+  beginPending_ = true;
 }
 
 bool PgEngine::InTransaction() const { return conn_ && inTransaction_; }

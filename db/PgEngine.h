@@ -49,6 +49,11 @@ class PgEngine : public ISqlEngine {
   void Execute(std::string_view sql, std::span<const TBytes> blobs) override;
   void Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) override;
   void BeginTrans() override;
+  // Under READ COMMITTED, the server's default, each select sees what was committed
+  // when it began, in a transaction or not: a read transaction then sends neither
+  // BEGIN nor COMMIT, unless a statement other than a select comes inside it, which
+  // begins a real one. Under a stricter isolation it is a transaction as any other.
+  void BeginReadTrans() override;
   void CommitTrans() override;
   void RollbackTrans() override;
   bool InTransaction() const override;
@@ -107,6 +112,12 @@ class PgEngine : public ISqlEngine {
   // BEGIN is sent with the transaction's first statement rather than on its own:
   // true until then.
   bool beginPending_ = false;
+  // A read transaction that has not needed the server's (see BeginReadTrans).
+  bool readOnly_ = false;
+  bool readCommitted_ = false;  // the session's isolation, read at Connect
+  // Within a read transaction kept at the client, a statement that is not a select
+  // begins the real transaction first.
+  void BeginUnlessSelect(std::string_view tsql);
   long roundTrips_ = 0;
   long statements_ = 0;
 };

@@ -211,6 +211,45 @@ TEST_F(PgEngineTest, BatchInATransactionTakesOneRoundTrip) {
   EXPECT_EQ(pg_.Query("select CounterValue from HostSeqCounters where CounterMask = 'A'"), "7");
 }
 
+// Under READ COMMITTED a read transaction costs no round trip of its own; a write
+// inside one begins the real transaction first, so rolling back undoes it. Under a
+// stricter isolation the selects share the transaction's snapshot, BEGIN and COMMIT
+// included.
+TEST_F(PgEngineTest, AReadTransactionBeginsOnTheServerOnlyWhenItMatters) {
+  auto engineOf = [](IDBConnection& c) {
+    return dynamic_cast<PgEngine*>(static_cast<TDBConnection&>(c).Engine());
+  };
+  PgEngine* engine = engineOf(*conn_);
+  ASSERT_NE(engine, nullptr);
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('A', 1)");
+  long before = engine->RoundTrips();
+  st_->AddSQL("select CounterValue from HostSeqCounters where CounterMask = 'A'");
+  EXPECT_TRUE(st_->ExecSQLs(true));
+  EXPECT_EQ(st_->GetDataSet()->Fields(0).AsString(), "1");
+  EXPECT_EQ(engine->RoundTrips() - before, 1);
+  EXPECT_FALSE(conn_->GetInTransaction());
+
+  engine->BeginReadTrans();
+  EXPECT_TRUE(conn_->GetInTransaction());
+  EXPECT_EQ(One("select count(*) from HostSeqCounters"), "1");
+  st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('B', 1)");
+  EXPECT_EQ(One("select count(*) from HostSeqCounters"), "2");
+  conn_->RollbackTrans();
+  EXPECT_EQ(pg_.Query("select count(*) from HostSeqCounters"), "1") << "the write went back";
+  EXPECT_FALSE(conn_->GetInTransaction());
+
+  pg_.Exec("ALTER DATABASE " + pg_.Name() + " SET default_transaction_isolation = 'repeatable read'");
+  TIntfPtr<IDBConnection> strict(new TDBConnection);
+  const TConnectionSettings s = pg_.Settings();
+  strict->SetConnectionInfo(s.initialCatalog, s.userID, s.password, s.dataSource);
+  strict->OpenConnection();
+  TIntfPtr<IDBStatement> st = strict->CreateStatement();
+  before = engineOf(*strict)->RoundTrips();
+  st->AddSQL("select CounterValue from HostSeqCounters where CounterMask = 'A'");
+  EXPECT_TRUE(st->ExecSQLs(true));
+  EXPECT_EQ(engineOf(*strict)->RoundTrips() - before, 2) << "BEGIN with the select, then COMMIT";
+}
+
 // Selects read ahead go to the server in one message; each is then answered once
 // without a round trip, and nothing stale outlives a write or a transaction.
 TEST_F(PgEngineTest, SelectsReadAheadTakeOneRoundTripAndAnswerOnce) {
