@@ -5,7 +5,8 @@
 // key another workstation took first) leaves the transaction usable, as on SQL
 // Server, instead of failing everything after it. A transaction's BEGIN travels with
 // its first statement, and a batch inside a transaction goes in one pipeline, so
-// neither costs a round trip of its own. A statement holding
+// neither costs a round trip of its own; selects read ahead (ISqlEngine::ReadAhead)
+// share one. A statement holding
 // kConditionMarker runs as the role korva_condition, which reads the TJ tables and
 // views only, and is refused with the embedded engine's words otherwise.
 #pragma once
