@@ -254,7 +254,7 @@ long long GenerateDatabase(const std::string& path, const TGenParams& p) {
       const std::string career = kCareers[r.Below(3)];
       const std::string unit = kUnits[r.Below(5)];
       const int regDay = r.Below(600);
-      char idCard[24];
+      char idCard[48];  // room for any int in each field, so nothing can be cut
       std::snprintf(idCard, sizeof idCard, "3201%02d19%02d%06d", r.Below(99), 60 + r.Below(40), i % 1000000);
 
       for (int t = 0; t <= shape.reChecks; ++t) {
