@@ -163,10 +163,7 @@ struct PgEngine::Conn {
   PGconn* c = nullptr;
   // Selects read ahead, by the text the library gave, each with its answer.
   std::vector<std::pair<std::string, std::unique_ptr<PGresult, void (*)(PGresult*)>>> ahead;
-  ~Conn() {
-    ahead.clear();
-    PQfinish(c);
-  }
+  ~Conn() { PQfinish(c); }
 };
 
 PgEngine::PgEngine(TPgConnectionParams params) : params_(std::move(params)) {}
@@ -252,12 +249,14 @@ void PgEngine::Open(std::string_view sql, std::span<const TBytes> blobs, TDataSe
 
 namespace {
 
-// A statement that only reads: what may be read ahead, and what may run while
-// answers read ahead are kept.
-bool IsSelect(std::string_view sql) {
+// A statement that only reads and needs nothing set up around it (no identity of an
+// earlier insert, no condition's role): what may be read ahead, what may run while
+// answers read ahead are kept, and what a read transaction may run without BEGIN.
+bool IsPlainSelect(std::string_view sql) {
   const size_t start = sql.find_first_not_of(" \t\r\n(");
   return start != std::string_view::npos && StartsWithAscii(sql.substr(start), "select") &&
-         LowerCaseAscii(sql).find("@@identity") == std::string::npos;
+         LowerCaseAscii(sql).find("@@identity") == std::string::npos &&
+         sql.find(kConditionMarker) == std::string_view::npos;
 }
 
 }  // namespace
@@ -277,7 +276,7 @@ bool PgEngine::AnsweredAhead(std::string_view tsql, TDataSet& into) {
   }
   // Whatever else a select reads leaves the answers as they are; anything else
   // may change what they say.
-  if (!IsSelect(tsql) || tsql.find(kConditionMarker) != std::string_view::npos) ahead.clear();
+  if (!IsPlainSelect(tsql)) ahead.clear();
   return false;
 }
 
@@ -289,9 +288,7 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
   std::vector<const std::string*> kept;
   std::string message;
   for (const std::string& tsql : selects) {
-    if (!IsSelect(tsql) || tsql.find('\0') != std::string::npos ||
-        tsql.find(kConditionMarker) != std::string::npos)
-      continue;
+    if (!IsPlainSelect(tsql) || tsql.find('\0') != std::string::npos) continue;
     try {
       TsqlTranslation t = translations_.Translate(tsql);
       if (t.isProcedureCall) continue;
@@ -723,8 +720,7 @@ void PgEngine::BeginReadTrans() {
 }
 
 void PgEngine::BeginUnlessSelect(std::string_view tsql) {
-  if (!readOnly_ || (IsSelect(tsql) && tsql.find(kConditionMarker) == std::string_view::npos))
-    return;
+  if (!readOnly_ || IsPlainSelect(tsql)) return;
   readOnly_ = false;
   beginPending_ = true;
 }

@@ -173,13 +173,20 @@ void TFullCheckResult::AddGroupEntry(std::string key, std::unique_ptr<TCheckResu
   groups_.emplace_back(std::move(key), std::move(group));
 }
 
-TCheckResultInput& TFullCheckResult::AddGroup(TCheckUpPerson& visit) {
-  auto group = std::make_unique<TCheckResultInput>();
-  group->SetPerson(&visit);
-  group->LoadResults(visit.BarID, appraiseCodes_);
-  TCheckResultInput& ref = *group;
-  AddGroupEntry(std::to_string(visit.TestID), std::move(group));
-  return ref;
+void TFullCheckResult::AddGroups(const std::vector<TCheckUpPerson*>& visits, TReadAhead& ahead) {
+  std::vector<std::unique_ptr<TCheckResultInput>> made;
+  std::vector<std::string> selects;
+  for (TCheckUpPerson* visit : visits) {
+    made.push_back(std::make_unique<TCheckResultInput>());
+    made.back()->SetPerson(visit);
+    for (std::string& select : made.back()->ResultsSQLs(visit->BarID))
+      selects.push_back(std::move(select));
+  }
+  ahead.Read(selects);
+  for (size_t i = 0; i < visits.size(); ++i) {
+    made[i]->LoadResults(visits[i]->BarID, appraiseCodes_);
+    AddGroupEntry(std::to_string(visits[i]->TestID), std::move(made[i]));
+  }
 }
 
 void TFullCheckResult::Load(const std::string& condition) {
@@ -194,27 +201,18 @@ void TFullCheckResult::Load(const std::string& condition) {
     ahead.Read({kAppraiseCodesSql, firstVisit_->FindByWhereSQL(condition)});
   appraiseCodes_ = LoadAppraiseCodes();
   std::string firstBarID;
-  auto addFirst = [&] {
+  if (firstVisit_->FindByWhere(condition) == 0 &&
+      (firstVisit_->FirstBarID.empty() ||
+       firstVisit_->FindByWhere("BarID = " + QuotedSql(firstVisit_->FirstBarID)) == 0)) {
     firstBarID = firstVisit_->BarID;
-    ahead.Read(TCheckResultInput().ResultsSQLs(firstBarID));
-    AddGroup(*firstVisit_);
-  };
-  if (firstVisit_->FindByWhere(condition) == 0) {
-    if (firstVisit_->FirstBarID.empty())
-      addFirst();
-    else if (firstVisit_->FindByWhere("BarID = " + QuotedSql(firstVisit_->FirstBarID)) == 0)
-      addFirst();
+    AddGroups({firstVisit_.get()}, ahead);
   }
   if (!firstBarID.empty()) {
     firstVisit_->SetOrderBy("TestID");
     firstVisit_->LoadList(FormatSQL("FirstBarID = '%s'", firstBarID), *reCheckVisits_, -1);
-    std::vector<std::string> results;
-    TCheckResultInput sql;
-    for (TBaseDBObject* visit : *reCheckVisits_)
-      for (std::string& select : sql.ResultsSQLs(static_cast<TCheckUpPerson*>(visit)->BarID))
-        results.push_back(std::move(select));
-    ahead.Read(results);
-    for (TBaseDBObject* visit : *reCheckVisits_) AddGroup(*static_cast<TCheckUpPerson*>(visit));
+    std::vector<TCheckUpPerson*> visits;
+    for (TBaseDBObject* visit : *reCheckVisits_) visits.push_back(static_cast<TCheckUpPerson*>(visit));
+    AddGroups(visits, ahead);
   }
   if (groups_.empty()) {
     // Nothing of the previous examinee may answer for this one.

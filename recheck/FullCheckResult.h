@@ -27,6 +27,7 @@ class TCheckResultInput;
 class TCheckUpPerson;
 class TItem;
 class TReCheckItemRecord;
+class TReadAhead;
 
 // A list of "name=value" lines; names compared without regard to ASCII case.
 class TNameValueList {
@@ -118,8 +119,9 @@ class TFullCheckResult {
   };
   THazardSources HazardSources(const std::string& hazardNames, const std::string& careerName);
 
-  // Adds a group for `visit` (borrowed) under its TestID, built with AppraiseCodes.
-  TCheckResultInput& AddGroup(TCheckUpPerson& visit);
+  // Adds a group for each visit (borrowed) under its TestID, built with
+  // AppraiseCodes; their results are read ahead together through `ahead`.
+  void AddGroups(const std::vector<TCheckUpPerson*>& visits, TReadAhead& ahead);
   // The re-check codes of the last group, and ReCheckItems rebuilt from them.
   void DeriveReCheckCodes();
   // The records kept for groups added by registrations.
