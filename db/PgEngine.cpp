@@ -122,6 +122,23 @@ std::string RefusedByCondition(const std::string& error, std::string_view tsql) 
                                       : std::string(tsql.substr(written, name.size()));
 }
 
+// The server's words for a failed answer. `busy` when it gave up waiting for another
+// workstation's lock past lock_timeout, or broke a deadlock by cancelling this
+// statement: both pass once the other finishes.
+std::string ErrorOf(const PGresult* r, bool& busy) {
+  std::string error = PQresultErrorMessage(r);
+  while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+  if (error.empty()) error = PQresStatus(PQresultStatus(r));
+  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  busy = state && (std::string_view(state) == kLockNotAvailable ||
+                   std::string_view(state) == kDeadlockDetected);
+  if (busy) {
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (primary) error = primary;
+  }
+  return error;
+}
+
 }  // namespace
 
 bool IsPostgresSource(std::string_view dataSource) {
@@ -163,6 +180,8 @@ struct PgEngine::Conn {
   PGconn* c = nullptr;
   // Selects read ahead, by the text the library gave, each with its answer.
   std::vector<std::pair<std::string, std::unique_ptr<PGresult, void (*)(PGresult*)>>> ahead;
+  // Selects to read with the transaction's COMMIT, by the library's text.
+  std::vector<std::string> afterCommit;
   ~Conn() { PQfinish(c); }
 };
 
@@ -186,6 +205,7 @@ void PgEngine::Connect() {
   conn_ = std::move(conn);
   inTransaction_ = false;
   beginPending_ = false;
+  pendingSavepoints_.clear();
   readOnly_ = false;
   lastInsertTable_.clear();
   identityTables_.clear();
@@ -216,6 +236,7 @@ void PgEngine::Disconnect() {
   conn_.reset();  // an open transaction ends with the session, rolled back
   inTransaction_ = false;
   beginPending_ = false;
+  pendingSavepoints_.clear();
   readOnly_ = false;
 }
 
@@ -237,7 +258,43 @@ void PgEngine::SetLockTimeout(int milliseconds) {
 
 void PgEngine::Execute(std::string_view sql, std::span<const TBytes> blobs) {
   DropAhead();
+  if (blobs.empty() && DeferSavepoint(sql)) return;
   Run(sql, blobs, nullptr);
+}
+
+bool PgEngine::DeferSavepoint(std::string_view tsql) {
+  if (!conn_ || !inTransaction_ || readOnly_) return false;
+  const size_t start = tsql.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || !StartsWithAscii(tsql.substr(start), "save") ||
+      tsql.find('\0') != std::string_view::npos)
+    return false;
+  std::string text;
+  try {
+    TsqlTranslation t = translations_.Translate(tsql);
+    if (t.isProcedureCall) return false;
+    std::vector<std::string> pieces = SplitStatements(t.sql);
+    if (pieces.size() != 1) return false;
+    int markers = 0;
+    text = Trim(PgStatementText(pieces.front(), false, &markers));
+    if (markers != 0) return false;
+  } catch (const std::exception&) {  // it fails again, with its own words, when run
+    return false;
+  }
+  if (!StartsWithAscii(text, "SAVEPOINT ") || text.find(';') != std::string::npos) return false;
+  // Setting a savepoint fails only in a transaction that has already failed, where
+  // the statement after it fails too: nothing is told later than it would be.
+  ++statements_;
+  pendingSavepoints_.push_back(std::move(text));
+  return true;
+}
+
+std::vector<std::string> PgEngine::TakePending() {
+  std::vector<std::string> pending;
+  if (beginPending_) pending.emplace_back("BEGIN");
+  for (std::string& savepoint : pendingSavepoints_) pending.push_back(std::move(savepoint));
+  beginPending_ = false;
+  pendingSavepoints_.clear();
+  return pending;
 }
 
 void PgEngine::Open(std::string_view sql, std::span<const TBytes> blobs, TDataSet& into) {
@@ -270,8 +327,8 @@ bool PgEngine::AnsweredAhead(std::string_view tsql, TDataSet& into) {
   auto& ahead = conn_->ahead;
   for (auto it = ahead.begin(); it != ahead.end(); ++it) {
     if (it->first != tsql) continue;
+    // Asked again before anything was written: the same answer.
     ReadRows(it->second.get(), into);
-    ahead.erase(it);
     return true;
   }
   // Whatever else a select reads leaves the answers as they are; anything else
@@ -280,12 +337,10 @@ bool PgEngine::AnsweredAhead(std::string_view tsql, TDataSet& into) {
   return false;
 }
 
-void PgEngine::ReadAhead(std::span<const std::string> selects) {
-  DropAhead();
-  if (!conn_ || inTransaction_) return;
+std::string PgEngine::AheadText(std::span<const std::string> selects,
+                                std::vector<const std::string*>& kept) {
   // Each select translated as Open would send it, alone in its text; the others are
   // left to run when opened.
-  std::vector<const std::string*> kept;
   std::string message;
   for (const std::string& tsql : selects) {
     if (!IsPlainSelect(tsql) || tsql.find('\0') != std::string::npos) continue;
@@ -302,24 +357,60 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
     } catch (const std::exception&) {  // it fails again, with its own words, when opened
     }
   }
+  return message;
+}
+
+void PgEngine::ReadAhead(std::span<const std::string> selects) {
+  DropAhead();
+  if (!conn_) return;
+  std::vector<const std::string*> kept;
+  const std::string message = AheadText(selects, kept);
   if (kept.size() < 2) return;  // one statement gains nothing
+  // Inside a transaction a failing select would fail everything after it: the
+  // reads go under a savepoint, rolled back to when one fails.
+  const bool inside = inTransaction_ && !readOnly_;
+  std::string text;
+  size_t leading = 0;  // answers before the first select's
+  if (inside) {
+    for (const std::string& pending : TakePending()) {
+      text += pending + ";";
+      ++leading;
+    }
+    text += "SAVEPOINT korva_ahead;\n";
+    ++leading;
+  }
+  text += message;
+  if (inside) text += "RELEASE SAVEPOINT korva_ahead";
   PGconn* c = conn_->c;
   ++roundTrips_;
   statements_ += static_cast<long>(kept.size());
-  if (!PQsendQuery(c, message.c_str())) {
+  if (!PQsendQuery(c, text.c_str())) {
     if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
     return;
   }
-  // One answer per select, in order; a failing one ends the message's work, and
+  // One answer per statement, in order; a failing one ends the message's work, and
   // neither it nor those after it are kept.
-  size_t next = 0;
-  bool failed = false;
+  size_t next = 0, failedAt = SIZE_MAX;
   while (PGresult* raw = PQgetResult(c)) {
     std::unique_ptr<PGresult, void (*)(PGresult*)> r(raw, PQclear);
-    if (PQresultStatus(raw) != PGRES_TUPLES_OK) failed = true;
-    if (!failed && next < kept.size()) conn_->ahead.emplace_back(*kept[next], std::move(r));
+    const ExecStatusType status = PQresultStatus(raw);
+    if (failedAt == SIZE_MAX && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+      failedAt = next;
+    if (failedAt == SIZE_MAX && next >= leading && next - leading < kept.size())
+      conn_->ahead.emplace_back(*kept[next - leading], std::move(r));
     ++next;
   }
+  if (inside && failedAt != SIZE_MAX && failedAt >= leading) {
+    try {
+      Plain("ROLLBACK TO SAVEPOINT korva_ahead;RELEASE SAVEPOINT korva_ahead");
+    } catch (...) {  // a lost connection is the next statement's error to report
+    }
+  }
+}
+
+void PgEngine::ReadAfterCommit(std::span<const std::string> selects) {
+  if (!conn_ || !inTransaction_) return;
+  conn_->afterCommit.assign(selects.begin(), selects.end());
 }
 
 void PgEngine::Run(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
@@ -368,6 +459,16 @@ void PgEngine::EndCondition(bool nested) {
   }
 }
 
+struct PgEngine::Command {
+  std::string text;
+  int markers = 0;
+  std::span<const TBytes> blobs;
+  size_t entry = 0;       // the batch entry it belongs to; SIZE_MAX for BEGIN and savepoints
+                          // set before
+  bool result = false;    // the entry's own statement (not its savepoint around it)
+  bool guarded = false;   // an insert under the savepoint
+};
+
 void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blobs,
                              TDataSet* into) {
   TsqlTranslation t = translations_.Translate(tsql);
@@ -393,37 +494,56 @@ void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blob
     const size_t first = std::min(nextBlob, blobs.size());
     const size_t n = std::min(static_cast<size_t>(markers), blobs.size() - first);
     const bool guard = inTransaction_ && !target.empty();
-    if (guard && markers > 0) Plain("SAVEPOINT korva_statement");
-    try {
-      if (guard && markers == 0)
-        Send("SAVEPOINT korva_statement;\n" + text + "\n;RELEASE SAVEPOINT korva_statement", 0, {},
-             into);
-      else
-        Send(text, markers, blobs.subspan(first, n), into);
-      if (guard && markers > 0) Plain("RELEASE SAVEPOINT korva_statement");
-    } catch (...) {
-      if (guard) Recover();
-      throw;
+    if (guard && markers > 0) {
+      // With its parameters the insert is a statement alone: it and its savepoint go
+      // in one pipeline.
+      std::vector<Command> commands;
+      for (std::string& pending : TakePending()) {
+        Command before;
+        before.text = std::move(pending);
+        before.entry = SIZE_MAX;
+        commands.push_back(std::move(before));
+      }
+      Command savepoint, statement, release;
+      savepoint.text = "SAVEPOINT korva_statement";
+      release.text = "RELEASE SAVEPOINT korva_statement";
+      savepoint.guarded = release.guarded = statement.guarded = true;
+      statement.text = text;
+      statement.markers = markers;
+      statement.blobs = blobs.subspan(first, n);
+      statement.result = true;
+      commands.push_back(std::move(savepoint));
+      commands.push_back(std::move(statement));
+      commands.push_back(std::move(release));
+      const TBatchEntry entry{tsql, blobs, into != nullptr};
+      TDataSet unread;
+      SendPipeline(commands, std::span<const TBatchEntry>(&entry, 1), into ? *into : unread);
+    } else {
+      try {
+        if (guard)
+          Send("SAVEPOINT korva_statement;\n" + text + "\n;RELEASE SAVEPOINT korva_statement", 0,
+               {}, into);
+        else
+          Send(text, markers, blobs.subspan(first, n), into);
+      } catch (...) {
+        if (guard) Recover();
+        throw;
+      }
     }
     nextBlob += static_cast<size_t>(markers);
     if (!target.empty()) lastInsertTable_ = target;
   }
 }
 
-struct PgEngine::Command {
-  std::string text;
-  int markers = 0;
-  std::span<const TBytes> blobs;
-  size_t entry = 0;       // the batch entry it belongs to; SIZE_MAX for BEGIN
-  bool result = false;    // the entry's own statement (not its savepoint around it)
-  bool guarded = false;   // an insert under the savepoint
-};
-
 void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) {
   RequireConnection();
   DropAhead();
-  for (const TBatchEntry& entry : batch) BeginUnlessSelect(entry.sql);
-  if (!inTransaction_ || batch.size() < 2) {
+  bool condition = false;
+  for (const TBatchEntry& entry : batch) {
+    BeginUnlessSelect(entry.sql);
+    condition = condition || entry.sql.find(kConditionMarker) != std::string_view::npos;
+  }
+  if (!inTransaction_ || readOnly_ || batch.empty() || condition) {
     ISqlEngine::ExecuteBatch(batch, into);
     return;
   }
@@ -431,11 +551,11 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
   // is the one of the insert before it. A statement that cannot be sent ends the
   // batch there, after the ones before it ran.
   std::vector<Command> commands;
-  if (beginPending_) {
-    Command begin;
-    begin.text = "BEGIN";
-    begin.entry = SIZE_MAX;
-    commands.push_back(std::move(begin));
+  for (std::string& pending : TakePending()) {
+    Command before;
+    before.text = std::move(pending);
+    before.entry = SIZE_MAX;
+    commands.push_back(std::move(before));
   }
   std::exception_ptr unsendable;
   size_t prepared = 0;
@@ -491,7 +611,6 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
     while (!commands.empty() && commands.back().entry == prepared) commands.pop_back();
   }
   statements_ += static_cast<long>(prepared + (unsendable ? 1 : 0));
-  beginPending_ = false;
   into.Close();
   if (!commands.empty()) SendPipeline(commands, batch, into);
   if (unsendable) std::rethrow_exception(unsendable);
@@ -504,6 +623,7 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
   // batch goes in parts, each read back before the next is sent.
   constexpr size_t kPart = 200;
   std::string error;
+  bool busy = false;
   const Command* failed = nullptr;
   for (size_t from = 0; from < commands.size() && error.empty(); from += kPart) {
     const size_t to = std::min(commands.size(), from + kPart);
@@ -546,10 +666,7 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
             break;
           default:
             if (error.empty()) {
-              error = PQresultErrorMessage(r.r);
-              while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
-                error.pop_back();
-              if (error.empty()) error = PQresStatus(PQresultStatus(r.r));
+              error = ErrorOf(r.r, busy);
               failed = &cmd;
             }
             break;
@@ -570,7 +687,9 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
   // A failed insert is undone to its savepoint, so the transaction stays usable as
   // when it runs alone.
   if (failed && failed->guarded) Recover();
-  throw EDatabaseError(error + "\r\n" + (failed ? failed->text : std::string()));
+  const std::string what = error + "\r\n" + (failed ? failed->text : std::string());
+  if (busy) throw EDatabaseBusy(BusyMessage(what));
+  throw EDatabaseError(what);
 }
 
 void PgEngine::ExecuteNative(const std::string& sql) {
@@ -593,19 +712,17 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
                     TDataSet* into) {
   PGconn* c = conn_->c;
   std::string begin;
-  if (beginPending_) {
-    beginPending_ = false;
-    // A statement with parameters is one statement alone: BEGIN goes first.
-    if (markers != 0)
-      Plain("BEGIN");
-    else
-      begin = "BEGIN;";
+  for (const std::string& pending : TakePending()) begin += pending + ";";
+  // A statement with parameters is one statement alone: what is pending goes first.
+  if (!begin.empty() && markers != 0) {
+    Plain(begin);
+    begin.clear();
   }
   ++roundTrips_;
   int sent;
   if (markers == 0) {
-    // The transaction's BEGIN, when still to be sent, opens the same message: the
-    // server runs it before the statement, as if it had come on its own.
+    // The transaction's BEGIN and savepoints, when still to be sent, open the same
+    // message: the server runs them before the statement, as if sent on their own.
     sent = PQsendQuery(c, begin.empty() ? sql.c_str() : (begin + sql).c_str());
   } else {
     // A marker without a blob gets NULL, as on the other engines.
@@ -638,20 +755,7 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
       case PGRES_EMPTY_QUERY:
         break;
       default:
-        if (error.empty()) {
-          error = PQresultErrorMessage(r.r);
-          while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
-          if (error.empty()) error = PQresStatus(PQresultStatus(r.r));
-          // Another workstation held a lock past lock_timeout, or the server broke a
-          // deadlock by cancelling this statement: both pass once the other finishes.
-          const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
-          busy = state && (std::string_view(state) == kLockNotAvailable ||
-                           std::string_view(state) == kDeadlockDetected);
-          if (busy) {
-            const char* primary = PQresultErrorField(r.r, PG_DIAG_MESSAGE_PRIMARY);
-            if (primary) error = primary;
-          }
-        }
+        if (error.empty()) error = ErrorOf(r.r, busy);
         break;
     }
   }
@@ -666,38 +770,74 @@ void PgEngine::BeginTrans() {
   if (inTransaction_) throw EDatabaseError("A transaction is already open on this connection");
   inTransaction_ = true;
   beginPending_ = true;  // sent with the first statement
+  pendingSavepoints_.clear();
+  conn_->afterCommit.clear();
 }
 
 void PgEngine::CommitTrans() {
   RequireConnection();
-  DropAhead();
   ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to commit");
+  std::vector<std::string> after = std::move(conn_->afterCommit);
+  conn_->afterCommit.clear();
+  pendingSavepoints_.clear();  // nothing came after them: they need not reach the server
   if (beginPending_ || readOnly_) {  // nothing reached the server: nothing to commit
+    // Answers read in a read transaction kept at the client stay good after it.
+    if (!readOnly_) DropAhead();
     beginPending_ = false;
     readOnly_ = false;
     inTransaction_ = false;
+    if (!after.empty()) ReadAhead(after);
     return;
   }
-  // COMMIT of a failed transaction rolls back and says so only by its tag.
-  PGresult* raw = nullptr;
-  {
-    ++roundTrips_;
-    raw = PQexec(conn_->c, "COMMIT");
-  }
-  Result r(raw);
-  const bool ok = PQresultStatus(r.r) == PGRES_COMMAND_OK;
-  const std::string tag = ok ? PQcmdStatus(r.r) : "";
+  DropAhead();
   inTransaction_ = false;
-  if (!ok) throw EDatabaseError("Cannot commit the transaction: " + Message(conn_->c));
-  if (tag == "ROLLBACK") throw EDatabaseError("The transaction failed and was rolled back");
+  // COMMIT of a failed transaction rolls back and says so only by its tag. The
+  // selects after it run once it is done, each on its own.
+  std::vector<const std::string*> kept;
+  const std::string text = "COMMIT;\n" + AheadText(after, kept);
+  PGconn* c = conn_->c;
+  ++roundTrips_;
+  statements_ += static_cast<long>(kept.size());
+  if (!PQsendQuery(c, text.c_str())) {
+    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
+    throw EDatabaseError("Cannot commit the transaction: " + Message(c));
+  }
+  size_t next = 0;
+  bool committed = false, rolledBack = false, failed = false;
+  std::string error;
+  while (PGresult* raw = PQgetResult(c)) {
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(raw, PQclear);
+    const ExecStatusType status = PQresultStatus(raw);
+    if (next == 0) {
+      committed = status == PGRES_COMMAND_OK;
+      rolledBack = committed && std::string_view(PQcmdStatus(raw)) == "ROLLBACK";
+      if (!committed) {
+        bool busy = false;
+        error = ErrorOf(raw, busy);
+      }
+    } else if (status != PGRES_TUPLES_OK) {
+      failed = true;
+    } else if (committed && !rolledBack && !failed && next - 1 < kept.size()) {
+      conn_->ahead.emplace_back(*kept[next - 1], std::move(r));
+    }
+    ++next;
+  }
+  if (!committed)
+    throw EDatabaseError("Cannot commit the transaction: " + (error.empty() ? Message(c) : error));
+  if (rolledBack) {
+    DropAhead();
+    throw EDatabaseError("The transaction failed and was rolled back");
+  }
 }
 
 void PgEngine::RollbackTrans() {
   RequireConnection();
-  DropAhead();
   ++statements_;
   if (!inTransaction_) throw EDatabaseError("No transaction is open to roll back");
+  if (!readOnly_) DropAhead();
+  conn_->afterCommit.clear();
+  pendingSavepoints_.clear();
   inTransaction_ = false;
   if (beginPending_ || readOnly_) {
     beginPending_ = false;
@@ -712,7 +852,8 @@ void PgEngine::BeginReadTrans() {
     BeginTrans();
     return;
   }
-  DropAhead();
+  // What was read ahead stays: under READ COMMITTED a select in this transaction
+  // sees what it would see outside it.
   ++statements_;
   if (inTransaction_) throw EDatabaseError("A transaction is already open on this connection");
   inTransaction_ = true;

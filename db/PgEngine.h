@@ -5,8 +5,10 @@
 // key another workstation took first) leaves the transaction usable, as on SQL
 // Server, instead of failing everything after it. A transaction's BEGIN travels with
 // its first statement, and a batch inside a transaction goes in one pipeline, so
-// neither costs a round trip of its own; selects read ahead (ISqlEngine::ReadAhead)
-// share one. A statement holding
+// neither costs a round trip of its own; nor does a savepoint, which goes with the
+// statement after it. Selects read ahead (ISqlEngine::ReadAhead) share one, inside a
+// transaction under a savepoint of their own, and the reads after a COMMIT go with
+// it. A statement holding
 // kConditionMarker runs as the role korva_condition, which reads the TJ tables and
 // views only, and is refused with the embedded engine's words otherwise.
 #pragma once
@@ -64,9 +66,13 @@ class PgEngine : public ISqlEngine {
   // skips everything after a failing one. Outside a transaction, where each
   // statement commits on its own, they go one by one.
   void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
-  // The selects go in one message (one round trip) when not inside a transaction;
-  // each is kept until it is opened, or until anything but a select runs.
+  // The selects go in one message (one round trip); inside a transaction under a
+  // savepoint, so that a failing one is undone alone. Each answers every Open of its
+  // text until anything but a select runs or a transaction begins or ends (a read
+  // transaction that never reached the server neither begins nor ends one here).
   void ReadAhead(std::span<const std::string> selects) override;
+  // The selects follow the transaction's COMMIT in its message.
+  void ReadAfterCommit(std::span<const std::string> selects) override;
 
   // How long a statement waits for a lock another connection holds before it fails
   // with EDatabaseBusy (0: for ever). Applies now and to later connections; at
@@ -91,6 +97,16 @@ class PgEngine : public ISqlEngine {
   void RunTranslated(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into);
   // One text (one statement when it has parameters) to the server.
   void Send(const std::string& sql, int markers, std::span<const TBytes> blobs, TDataSet* into);
+  // What must reach the server before the next statement, in order: the
+  // transaction's BEGIN and the savepoints set since; counted as sent from now on.
+  std::vector<std::string> TakePending();
+  // True when `tsql` sets a savepoint inside a transaction: it then waits for the
+  // next message rather than taking a round trip of its own.
+  bool DeferSavepoint(std::string_view tsql);
+  // The selects of `selects` that can go ahead, translated, one message; `kept`
+  // gets the ones sent, in order.
+  std::string AheadText(std::span<const std::string> selects,
+                        std::vector<const std::string*>& kept);
   void Plain(const std::string& sql);
   void Recover();
   // Answers `tsql` from what was read ahead: true when `into` holds its rows.
@@ -113,6 +129,7 @@ class PgEngine : public ISqlEngine {
   // BEGIN is sent with the transaction's first statement rather than on its own:
   // true until then.
   bool beginPending_ = false;
+  std::vector<std::string> pendingSavepoints_;  // set since, not yet sent
   // A read transaction that has not needed the server's (see BeginReadTrans).
   bool readOnly_ = false;
   bool readCommitted_ = false;  // the session's isolation, read at Connect

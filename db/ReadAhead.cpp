@@ -22,4 +22,8 @@ void TReadAhead::Read(const std::vector<std::string>& selects) {
   if (engine_ && engine_->Connected()) engine_->ReadAhead(selects);
 }
 
+void TReadAhead::ReadAfterCommit(const std::vector<std::string>& selects) {
+  if (engine_ && engine_->Connected()) engine_->ReadAfterCommit(selects);
+}
+
 }  // namespace korva

@@ -24,6 +24,8 @@ class TReadAhead {
 
   // Replaces what was read ahead and not yet asked for.
   void Read(const std::vector<std::string>& selects);
+  // Selects to read with the open transaction's COMMIT (ISqlEngine::ReadAfterCommit).
+  void ReadAfterCommit(const std::vector<std::string>& selects);
 
  private:
   ISqlEngine* engine_ = nullptr;

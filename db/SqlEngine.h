@@ -66,13 +66,18 @@ class ISqlEngine {
   // one by one.
   virtual void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into);
 
-  // Selects that an operation is about to run, outside a transaction: an engine for
-  // which every statement is a round trip to a server may read them now, together,
-  // and answer the next Open of each (the same text, no blobs) once from what it
-  // read, until anything but a select runs. A select it cannot read ahead, or one
-  // that fails, simply runs when it is opened. An empty list drops whatever was read
-  // and not asked for. The default reads nothing ahead.
+  // Selects that an operation is about to run: an engine for which every statement
+  // is a round trip to a server may read them now, together, and answer each Open of
+  // the same text (no blobs) from what it read, until anything but a select runs or
+  // a transaction begins or ends. Inside a transaction a failing read leaves the
+  // transaction as it was. A select it cannot read ahead, or one that fails, simply
+  // runs when it is opened. An empty list drops whatever was read. The default reads
+  // nothing ahead.
   virtual void ReadAhead(std::span<const std::string> selects) { (void)selects; }
+  // Selects to read together with the open transaction's COMMIT, once that has
+  // succeeded: then kept as ReadAhead keeps them. A rollback drops them. The default
+  // reads nothing ahead.
+  virtual void ReadAfterCommit(std::span<const std::string> selects) { (void)selects; }
 };
 
 constexpr int kCommandTimeoutSeconds = 60;

@@ -131,4 +131,9 @@ void TTracingEngine::ReadAhead(std::span<const std::string> selects) {
          [&] { inner_->ReadAhead(selects); }, nullptr);
 }
 
+void TTracingEngine::ReadAfterCommit(std::span<const std::string> selects) {
+  Traced("READ AFTER COMMIT (" + std::to_string(selects.size()) + " selects)",
+         [&] { inner_->ReadAfterCommit(selects); }, nullptr);
+}
+
 }  // namespace korva

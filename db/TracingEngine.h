@@ -37,6 +37,7 @@ class TTracingEngine : public ISqlEngine {
   void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
   // One line for the selects handed over; each shows again when it is opened.
   void ReadAhead(std::span<const std::string> selects) override;
+  void ReadAfterCommit(std::span<const std::string> selects) override;
 
   ISqlEngine* Inner() const { return inner_.get(); }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,9 +251,10 @@ TEST_F(PgEngineTest, AReadTransactionBeginsOnTheServerOnlyWhenItMatters) {
   EXPECT_EQ(engineOf(*strict)->RoundTrips() - before, 2) << "BEGIN with the select, then COMMIT";
 }
 
-// Selects read ahead go to the server in one message; each is then answered once
-// without a round trip, and nothing stale outlives a write or a transaction.
-TEST_F(PgEngineTest, SelectsReadAheadTakeOneRoundTripAndAnswerOnce) {
+// Selects read ahead go to the server in one message; each is then answered without
+// a round trip, as often as it is asked, and nothing stale outlives a write or a
+// transaction.
+TEST_F(PgEngineTest, SelectsReadAheadTakeOneRoundTrip) {
   auto* engine = dynamic_cast<PgEngine*>(static_cast<TDBConnection*>(conn_.Get())->Engine());
   ASSERT_NE(engine, nullptr);
   st_->ExecSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('A', 1)");
@@ -262,16 +264,21 @@ TEST_F(PgEngineTest, SelectsReadAheadTakeOneRoundTripAndAnswerOnce) {
   const std::string later = "select 'after the failure' as Said";
 
   long before = engine->RoundTrips();
-  const std::vector<std::string> selects = {count, value, value};
+  const std::vector<std::string> selects = {count, value};
   engine->ReadAhead(selects);
   EXPECT_EQ(engine->RoundTrips() - before, 1);
   EXPECT_EQ(One(value), "1");
   EXPECT_EQ(One("select 'another select' as Said"), "another select");  // leaves the answers
   EXPECT_EQ(One(count), "1");
   EXPECT_EQ(One(value), "1");
-  EXPECT_EQ(engine->RoundTrips() - before, 2) << "three answers read ahead, one other select";
-  EXPECT_EQ(One(count), "1");  // asked again: from the server
-  EXPECT_EQ(engine->RoundTrips() - before, 3);
+  EXPECT_EQ(One(count), "1");
+  EXPECT_EQ(engine->RoundTrips() - before, 2) << "two answers read ahead, one other select";
+  // A read transaction that never reaches the server keeps them.
+  engine->BeginReadTrans();
+  EXPECT_EQ(One(count), "1");
+  conn_->CommitTrans();
+  EXPECT_EQ(One(count), "1");
+  EXPECT_EQ(engine->RoundTrips() - before, 2);
 
   struct Case {
     const char* what;
@@ -319,18 +326,89 @@ TEST_F(PgEngineTest, SelectsReadAheadTakeOneRoundTripAndAnswerOnce) {
   EXPECT_EQ(One(later), "after the failure");
   EXPECT_EQ(engine->RoundTrips() - before, 2);
 
-  // Inside a transaction nothing is read ahead (a failure would end it), and an empty
-  // list drops what was not asked for.
-  conn_->BeginTrans();
-  before = engine->RoundTrips();
-  engine->ReadAhead(selects);
-  EXPECT_EQ(engine->RoundTrips() - before, 0);
-  conn_->RollbackTrans();
+  // An empty list drops what was read.
   engine->ReadAhead(selects);
   engine->ReadAhead({});
   before = engine->RoundTrips();
   EXPECT_EQ(One(count), "4");
   EXPECT_EQ(engine->RoundTrips() - before, 1);
+}
+
+// Inside a transaction: the reads travel with BEGIN and the savepoints set before
+// them, a failing one leaves the transaction usable, the reads after COMMIT travel
+// with it, and what a rollback ends is not answered from.
+TEST_F(PgEngineTest, InsideATransactionReadsTravelWithWhatSurroundsThem) {
+  auto* engine = dynamic_cast<PgEngine*>(static_cast<TDBConnection*>(conn_.Get())->Engine());
+  ASSERT_NE(engine, nullptr);
+  const std::string count = "select count(*) from HostSeqCounters";
+  const std::string masks =
+      "select string_agg(CounterMask, ',' order by CounterMask) from HostSeqCounters";
+  auto insert = [&](const char* mask) {
+    st_->ExecSQL(std::string("insert into HostSeqCounters (CounterMask, CounterValue) values ('") +
+                 mask + "', 1)");
+  };
+  insert("A");
+
+  conn_->BeginTrans();
+  long before = engine->RoundTrips();
+  st_->ExecSQL("SAVE TRANSACTION First");
+  EXPECT_EQ(engine->RoundTrips() - before, 0) << "the savepoint waits for the next message";
+  engine->ReadAhead(std::vector<std::string>{count, masks});
+  EXPECT_EQ(engine->RoundTrips() - before, 1) << "BEGIN, the savepoint and the reads at once";
+  EXPECT_EQ(One(count), "1");
+  EXPECT_EQ(One(masks), "A");
+  EXPECT_EQ(engine->RoundTrips() - before, 1);
+  insert("B");
+  EXPECT_EQ(One(count), "2") << "a write drops what was read before it";
+  // A failing read: rolled back to its own savepoint, the transaction goes on.
+  engine->ReadAhead(std::vector<std::string>{count, "select * from TJNoSuchTable", masks});
+  EXPECT_EQ(One(count), "2");
+  insert("C");
+  st_->ExecSQL("ROLLBACK TRANSACTION First");
+  EXPECT_EQ(One(count), "1") << "back to the savepoint set before the reads";
+  insert("D");
+  before = engine->RoundTrips();
+  engine->ReadAfterCommit(std::vector<std::string>{count, masks});
+  conn_->CommitTrans();
+  EXPECT_EQ(engine->RoundTrips() - before, 1) << "COMMIT and the reads at once";
+  EXPECT_EQ(One(masks), "A,D");
+  EXPECT_EQ(One(count), "2");
+  EXPECT_EQ(engine->RoundTrips() - before, 1);
+  EXPECT_EQ(pg_.Query(masks), "A,D");
+
+  // A rollback drops the reads meant for after the COMMIT.
+  conn_->BeginTrans();
+  insert("E");
+  engine->ReadAfterCommit(std::vector<std::string>{count, masks});
+  conn_->RollbackTrans();
+  before = engine->RoundTrips();
+  EXPECT_EQ(One(count), "2");
+  EXPECT_EQ(engine->RoundTrips() - before, 1);
+
+  // An insert with a parameter goes with its savepoint in one round trip, and a
+  // savepoint set before it goes along.
+  conn_->BeginTrans();
+  insert("F");
+  st_->ExecSQL("SAVE TRANSACTION Photo");
+  before = engine->RoundTrips();
+  auto* statement = static_cast<TDBStatement*>(st_.Get());
+  auto insertPhoto = [&] {
+    st_->AddSQL("insert into TJPhoto (BarID, Photo) values ('P1', :P)");
+    std::stringstream bytes(std::string("\x01\x02\x00\x03", 4));
+    st_->AddBlobParam(bytes);
+    statement->ExecQueued();
+  };
+  insertPhoto();
+  EXPECT_EQ(engine->RoundTrips() - before, 1);
+  try {
+    insertPhoto();
+    ADD_FAILURE() << "the same key twice";
+  } catch (const EDatabaseError&) {
+  }
+  st_->ExecSQL("ROLLBACK TRANSACTION Photo");
+  conn_->CommitTrans();
+  EXPECT_EQ(pg_.Query(masks), "A,D,F");
+  EXPECT_EQ(pg_.Query("select count(*) from TJPhoto"), "0");
 }
 
 // A statement failing in the middle of a batch: nothing after it runs, its own cause
