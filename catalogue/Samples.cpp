@@ -27,15 +27,26 @@ void TSamples::FindLatestSampleID(const std::string& barID, int testID, std::str
   BarID = barID;
   TestID = testID;
   SampleTypeID = sampleTypeID;
-  SetWhere(FormatSQL("SampleTypeID = %d and TestID = %d and BarID = '%s' Order by InputTime Desc",
-                     sampleTypeID, testID, barID));
+  SetWhere(LatestWhere(barID, testID, sampleTypeID));
   sampleID = Find() == 0 ? SampleID : std::string();
+}
+
+std::string TSamples::LatestWhere(const std::string& barID, int testID, int sampleTypeID) {
+  return FormatSQL("SampleTypeID = %d and TestID = %d and BarID = '%s' Order by InputTime Desc",
+                   sampleTypeID, testID, barID);
+}
+
+std::string TSamples::LatestSampleIDSQL(const std::string& barID, int testID, int sampleTypeID) {
+  return FindSQL(LatestWhere(barID, testID, sampleTypeID));
+}
+
+std::string TSamples::FindSQL(const std::string& where) {
+  return FormatSQL("Select Top 1 * from %s Where %s", GetTableName(), where);
 }
 
 int TSamples::Find() {
   try {
-    SetDataSet(Operator().OpenSQL(
-        FormatSQL("Select Top 1 * from %s Where %s", GetTableName(), GetWhere())));
+    SetDataSet(Operator().OpenSQL(FindSQL(GetWhere())));
     return LoadFromDataSet(GetDataSet());
   } catch (...) {
     RethrowWithPrefix("查找信息出现错误");

@@ -32,6 +32,8 @@ class TSamples : public TDBObject {
   // empty text when there is none. Leaves the search as the object's where clause.
   void FindLatestSampleID(const std::string& barID, int testID, std::string& sampleID,
                           int sampleTypeID);
+  // The statement FindLatestSampleID runs.
+  std::string LatestSampleIDSQL(const std::string& barID, int testID, int sampleTypeID);
 
   void InitObject() override;
   // The first row of the where clause.
@@ -43,6 +45,10 @@ class TSamples : public TDBObject {
   int Insert(bool useTransaction) override;
   int Update(bool useTransaction) override;
   int Delete(bool useTransaction) override;
+
+ private:
+  static std::string LatestWhere(const std::string& barID, int testID, int sampleTypeID);
+  std::string FindSQL(const std::string& where);
 };
 
 }  // namespace korva

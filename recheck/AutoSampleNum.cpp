@@ -23,4 +23,13 @@ void TAutoSampleNum::GetBloodSampleID(const std::string& barID, int testID, std:
   samples_->FindLatestSampleID(barID, testID, sampleID, typeID);
 }
 
+std::string TAutoSampleNum::BloodSampleIDSQL(const std::string& barID, int testID) {
+  try {
+    return samples_->LatestSampleIDSQL(barID, testID,
+                                       TSampleType::Instance().FindSampleTypeID("采血"));
+  } catch (const std::exception&) {  // GetBloodSampleID says why, in its own words
+    return {};
+  }
+}
+
 }  // namespace korva

@@ -19,6 +19,8 @@ class TAutoSampleNum : public TDBObject {
   // The latest sample id of type "采血" for the bar code and examination number;
   // empty when there is none. Raises "没有对应类型" when no such sample type exists.
   void GetBloodSampleID(const std::string& barID, int testID, std::string& sampleID);
+  // The statement GetBloodSampleID runs; empty when the type cannot be told.
+  std::string BloodSampleIDSQL(const std::string& barID, int testID);
 
  private:
   std::unique_ptr<TSamples> samples_;

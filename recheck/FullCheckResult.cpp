@@ -437,12 +437,18 @@ void TFullCheckResult::RefuseIfRegisteredMeanwhile(int lastTestID) {
     throw EBusinessException("该体检人员已有新的复检记录，请重新查询后再登记。");
 }
 
-std::string TFullCheckResult::CopyPhotoInTransaction(IDBOperator& op, const std::string& barID) {
+std::string TFullCheckResult::CopyPhotoInTransaction(IDBOperator& op, const std::string& barID,
+                                                     int testID) {
   // Under a savepoint: a photo that cannot be written goes back alone and the
   // registration stands; a crash leaves the visit with its photo or neither.
   op.ExecSQL("SAVE TRANSACTION KorvaPhotoCopy");
   try {
     TGetVideo video(SharedPool());
+    // On a server the copy's reads go together, with the savepoint.
+    TReadAhead ahead(op);
+    std::vector<std::string> reads = video.LoadForBarIDSQLs(barID, testID);
+    reads.push_back(firstVisit_->PhotoSQL());
+    ahead.Read(reads);
     video.LoadForBarID(barID);
     TPhoto* photo = firstVisit_->GetPhoto();
     video.PhotoOperator = photo ? photo->Operator : std::string();
@@ -535,6 +541,8 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
   std::string photoFailure;
   op.BeginTrans();
   try {
+    // With BEGIN on a server: both questions below.
+    ahead.Read({RegisteredMeanwhileSQL(firstVisit_->BarID), visit->ExistsSQL(barID)});
     // Asked again under the write lock: of two workstations registering the same
     // examinee, the second finds the first's visit here.
     RefuseIfRegisteredMeanwhile(lastTestID);
@@ -557,7 +565,9 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
       op.ClearSQLs();
       RethrowWithPrefix("保存收费信息时出现错误!");
     }
-    photoFailure = CopyPhotoInTransaction(op, barID);
+    photoFailure = CopyPhotoInTransaction(op, barID, visit->TestID);
+    // The new visit's page is read with the COMMIT.
+    ahead.ReadAfterCommit(TCheckResultInput().ResultsSQLs(barID));
     op.CommitTrans();
   } catch (...) {
     try {
@@ -587,7 +597,6 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     group->SetPerson(&kept);
     TCheckResultInput& added = *group;
     AddGroupEntry(std::to_string(kept.TestID), std::move(group));
-    ahead.Read(added.ResultsSQLs(barID));
     added.LoadResults(barID, appraiseCodes_);
   } catch (const std::exception& e) {
     notices.Warning("复检登记已保存（条码号 " + barID + "），但读取新检查结果失败：" + e.what());

@@ -131,8 +131,9 @@ class TFullCheckResult {
   // a refusal too when a visit later than `lastTestID` was registered meanwhile.
   void RefuseIfRegisteredMeanwhile(int lastTestID);
   // Writes the first visit's photo as the photo of `barID` under a savepoint of the
-  // open transaction; empty when done, otherwise why not (the savepoint rolled back).
-  std::string CopyPhotoInTransaction(IDBOperator& op, const std::string& barID);
+  // open transaction (`testID` the new visit's number); empty when done, otherwise why
+  // not (the savepoint rolled back).
+  std::string CopyPhotoInTransaction(IDBOperator& op, const std::string& barID, int testID);
 
  private:
   using TOrigins = std::vector<std::pair<std::string, TReCheckOrigin>>;

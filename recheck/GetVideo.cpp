@@ -28,6 +28,14 @@ void TGetVideo::LoadForBarID(const std::string& barID) {
   LoadPhoto(barID);
 }
 
+std::vector<std::string> TGetVideo::LoadForBarIDSQLs(const std::string& barID, int testID) {
+  visit_->BarID = barID;
+  std::vector<std::string> sqls = {visit_->FindSQL(), photoRecord_->FindByBarIDSQL(barID)};
+  std::string sample = autoSampleNum_->BloodSampleIDSQL(barID, testID);
+  if (!sample.empty()) sqls.push_back(std::move(sample));
+  return sqls;
+}
+
 void TGetVideo::LoadPhoto(const std::string& barID) {
   const bool found = photoRecord_->FindByBarID(barID) == 0;
   Image = !found || photoRecord_->IsEmpty() ? nullptr : &photoRecord_->Image();

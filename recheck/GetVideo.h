@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "persist/DBObject.h"
 
@@ -24,6 +25,8 @@ class TGetVideo : public TDBObject {
   // Loads the visit of `barID` (raises "没有此条码号: '<barID>'" when there is none),
   // its latest blood sample and its photo.
   void LoadForBarID(const std::string& barID);
+  // The statements LoadForBarID runs for the visit of `barID` numbered `testID`.
+  std::vector<std::string> LoadForBarIDSQLs(const std::string& barID, int testID);
   // Reads the photo of `barID`; Image becomes null when it is empty.
   void LoadPhoto(const std::string& barID);
   // Writes the picture (SourcePhoto's bytes unchanged when set, else Image when

@@ -314,8 +314,10 @@ int TCheckUpPerson::OpenAndLoad(const std::string& sql) {
   }
 }
 
-int TCheckUpPerson::Find() {
-  return OpenAndLoad(FormatSQL("Select * from %s Where BarID = '%s'", GetTableName(), BarID));
+int TCheckUpPerson::Find() { return OpenAndLoad(FindSQL()); }
+
+std::string TCheckUpPerson::FindSQL() {
+  return FormatSQL("Select * from %s Where BarID = '%s'", GetTableName(), BarID);
 }
 
 int TCheckUpPerson::FindByWhere(const std::string& condition) {
@@ -334,9 +336,12 @@ int TCheckUpPerson::FindBySampleID(const std::string& sampleID) {
 }
 
 int TCheckUpPerson::Exists(const std::string& barID) {
-  TDataSet* ds = Operator().OpenSQL(
-      FormatSQL("select %s from %s where barid='%s'", GetFields(), GetTableName(), barID));
+  TDataSet* ds = Operator().OpenSQL(ExistsSQL(barID));
   return ds->IsEmpty() ? -1 : 0;
+}
+
+std::string TCheckUpPerson::ExistsSQL(const std::string& barID) {
+  return FormatSQL("select %s from %s where barid='%s'", GetFields(), GetTableName(), barID);
 }
 
 int TCheckUpPerson::LoadList(const std::string& condition, TDBObjectList& list, int maxCount) {
@@ -403,6 +408,11 @@ int TCheckUpPerson::SaveAll() {
   const int result = Save();
   resultHolder_->Save();
   return result;
+}
+
+std::string TCheckUpPerson::PhotoSQL() {
+  photoHolder_->BarID = BarID;
+  return photoHolder_->FindSQL();
 }
 
 TPhoto* TCheckUpPerson::GetPhoto() {

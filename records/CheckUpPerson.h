@@ -73,6 +73,10 @@ class TCheckUpPerson : public TDBObject {
   int FindByWhere(const std::string& condition);
   // The statement FindByWhere runs for `condition`.
   std::string FindByWhereSQL(const std::string& condition);
+  // The statements Find, Exists and the first read of GetPhoto run.
+  std::string FindSQL();
+  std::string ExistsSQL(const std::string& barID);
+  std::string PhotoSQL();
   // 0 when the table holds a row of `barID`, -1 when not.
   int Exists(const std::string& barID);
   // Update when the bar code has a row, Insert otherwise.

@@ -83,12 +83,16 @@ int TPhoto::Open(const std::string& sql) {
   return LoadFromDataSet(GetDataSet());
 }
 
-int TPhoto::Find() {
-  return Open(FormatSQL("select %s from %s where %s", GetFields(), GetTableName(), GetWhere()));
+int TPhoto::Find() { return Open(FindSQL()); }
+
+std::string TPhoto::FindSQL() {
+  return FormatSQL("select %s from %s where %s", GetFields(), GetTableName(), GetWhere());
 }
 
-int TPhoto::FindByBarID(const std::string& barID) {
-  return Open(FormatSQL("select %s from %s where BarID='%s'", GetFields(), GetTableName(), barID));
+int TPhoto::FindByBarID(const std::string& barID) { return Open(FindByBarIDSQL(barID)); }
+
+std::string TPhoto::FindByBarIDSQL(const std::string& barID) {
+  return FormatSQL("select %s from %s where BarID='%s'", GetFields(), GetTableName(), barID);
 }
 
 int TPhoto::LoadFromDataSet(TDataSet* dataSet) {

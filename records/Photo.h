@@ -42,6 +42,9 @@ class TPhoto : public TDBObject {
 
   // 0 when the bar code has a photo row, -1 when not.
   int FindByBarID(const std::string& barID);
+  // The statements Find and FindByBarID run.
+  std::string FindSQL();
+  std::string FindByBarIDSQL(const std::string& barID);
 
   // No photo bytes loaded or set.
   bool IsEmpty() const { return bytes_.empty(); }

@@ -12,10 +12,15 @@ TPhotoProxy::TPhotoProxy(TBaseDBConnPool& pool) : TDBObject(pool) { InitObject()
 TPhotoProxy::~TPhotoProxy() = default;
 
 TPhoto* TPhotoProxy::GetPhoto() {
-  if (!photo_) photo_ = std::make_unique<TPhoto>(*TSingleComm::Instance().Pool());
-  photo_->BarID = BarID;
+  FindSQL();  // makes the record and points it at BarID
   photo_->Find();
   return photo_.get();
+}
+
+std::string TPhotoProxy::FindSQL() {
+  if (!photo_) photo_ = std::make_unique<TPhoto>(*TSingleComm::Instance().Pool());
+  photo_->BarID = BarID;
+  return photo_->FindSQL();
 }
 
 }  // namespace korva

@@ -20,6 +20,8 @@ class TPhotoProxy : public TDBObject {
 
   // The photo of BarID; IsEmpty() tells whether one was found.
   TPhoto* GetPhoto();
+  // The statement GetPhoto runs.
+  std::string FindSQL();
 
   std::string BarID;
 
