@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -361,10 +362,17 @@ std::string PgEngine::AheadText(std::span<const std::string> selects,
 }
 
 void PgEngine::ReadAhead(std::span<const std::string> selects) {
-  DropAhead();
-  if (!conn_) return;
+  if (selects.empty()) DropAhead();
+  if (!conn_ || selects.empty()) return;
+  // What is held already is not read again.
+  std::vector<std::string> wanted;
+  for (const std::string& tsql : selects) {
+    bool held = std::find(wanted.begin(), wanted.end(), tsql) != wanted.end();
+    for (const auto& [text, answer] : conn_->ahead) held = held || text == tsql;
+    if (!held) wanted.push_back(tsql);
+  }
   std::vector<const std::string*> kept;
-  const std::string message = AheadText(selects, kept);
+  const std::string message = AheadText(wanted, kept);
   if (kept.size() < 2) return;  // one statement gains nothing
   // Inside a transaction a failing select would fail everything after it: the
   // reads go under a savepoint, rolled back to when one fails.
@@ -537,7 +545,9 @@ void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blob
 
 void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) {
   RequireConnection();
-  DropAhead();
+  // A batch of selects only may be answered from what was read ahead.
+  for (const TBatchEntry& entry : batch)
+    if (!entry.reads || !IsPlainSelect(entry.sql)) DropAhead();
   bool condition = false;
   for (const TBatchEntry& entry : batch) {
     BeginUnlessSelect(entry.sql);

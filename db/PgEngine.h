@@ -66,8 +66,8 @@ class PgEngine : public ISqlEngine {
   // skips everything after a failing one. Outside a transaction, where each
   // statement commits on its own, they go one by one.
   void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
-  // The selects go in one message (one round trip); inside a transaction under a
-  // savepoint, so that a failing one is undone alone. Each answers every Open of its
+  // The selects not held already go in one message (one round trip); inside a
+  // transaction under a savepoint, so that a failing one is undone alone. Each answers every Open of its
   // text until anything but a select runs or a transaction begins or ends (a read
   // transaction that never reached the server neither begins nor ends one here).
   void ReadAhead(std::span<const std::string> selects) override;

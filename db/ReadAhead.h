@@ -22,7 +22,7 @@ class TReadAhead {
   TReadAhead(const TReadAhead&) = delete;
   TReadAhead& operator=(const TReadAhead&) = delete;
 
-  // Replaces what was read ahead and not yet asked for.
+  // Adds to what was read ahead; a select already read is not read again.
   void Read(const std::vector<std::string>& selects);
   // Selects to read with the open transaction's COMMIT (ISqlEngine::ReadAfterCommit).
   void ReadAfterCommit(const std::vector<std::string>& selects);

@@ -71,8 +71,8 @@ class ISqlEngine {
   // the same text (no blobs) from what it read, until anything but a select runs or
   // a transaction begins or ends. Inside a transaction a failing read leaves the
   // transaction as it was. A select it cannot read ahead, or one that fails, simply
-  // runs when it is opened. An empty list drops whatever was read. The default reads
-  // nothing ahead.
+  // runs when it is opened. What it holds already stays and is not read again; an
+  // empty list drops whatever was read. The default reads nothing ahead.
   virtual void ReadAhead(std::span<const std::string> selects) { (void)selects; }
   // Selects to read together with the open transaction's COMMIT, once that has
   // succeeded: then kept as ReadAhead keeps them. A rollback drops them. The default

@@ -189,7 +189,7 @@ void TFullCheckResult::AddGroups(const std::vector<TCheckUpPerson*>& visits, TRe
   }
 }
 
-void TFullCheckResult::Load(const std::string& condition) {
+void TFullCheckResult::Load(const std::string& condition, const std::string& likelyFirstBarID) {
   ClearGroups();
   reCheckVisits_->Clear();
   reCheckCodes_.clear();
@@ -197,8 +197,16 @@ void TFullCheckResult::Load(const std::string& condition) {
   // On a server every statement is a round trip: the reads that do not wait for
   // another's answer go together.
   TReadAhead ahead(firstVisit_->Operator());
-  if (!Trim(condition).empty())
-    ahead.Read({kAppraiseCodesSql, firstVisit_->FindByWhereSQL(condition)});
+  firstVisit_->SetOrderBy("TestID");
+  if (!Trim(condition).empty()) {
+    std::vector<std::string> reads = {kAppraiseCodesSql, firstVisit_->FindByWhereSQL(condition)};
+    if (!likelyFirstBarID.empty()) {
+      for (std::string& read : TCheckResultInput().ResultsSQLs(likelyFirstBarID))
+        reads.push_back(std::move(read));
+      reads.push_back(firstVisit_->LoadListSQL(FormatSQL("FirstBarID = '%s'", likelyFirstBarID)));
+    }
+    ahead.Read(reads);
+  }
   appraiseCodes_ = LoadAppraiseCodes();
   std::string firstBarID;
   if (firstVisit_->FindByWhere(condition) == 0 &&
@@ -208,7 +216,6 @@ void TFullCheckResult::Load(const std::string& condition) {
     AddGroups({firstVisit_.get()}, ahead);
   }
   if (!firstBarID.empty()) {
-    firstVisit_->SetOrderBy("TestID");
     firstVisit_->LoadList(FormatSQL("FirstBarID = '%s'", firstBarID), *reCheckVisits_, -1);
     std::vector<TCheckUpPerson*> visits;
     for (TBaseDBObject* visit : *reCheckVisits_) visits.push_back(static_cast<TCheckUpPerson*>(visit));

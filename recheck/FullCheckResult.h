@@ -55,7 +55,10 @@ class TFullCheckResult {
   // Loads the examinee of the first visit matching `condition` (over
   // TJPersonBaseView, e.g. "BarID = '...'"), entered by the first visit or by any of
   // its re-check visits. Raises when no visit is found; the engine is then empty.
-  void Load(const std::string& condition);
+  // `likelyFirstBarID`, when given, is the bar code the first visit most likely has
+  // (the one a bar-code condition names): on a server, its results and re-check
+  // visits are read in the same round trip as the visit.
+  void Load(const std::string& condition, const std::string& likelyFirstBarID = {});
   void ClearGroups();
   int GroupCount() const { return static_cast<int>(groups_.size()); }
   // Raises Exception for an index outside the list.

@@ -42,7 +42,7 @@ bool TReCheckSession::SavedCondition(const std::string& name, std::string& condi
 }
 
 void TReCheckSession::Load(const std::string& barID) {
-  engine_->Load("BarID = " + QuotedSql(barID));
+  engine_->Load("BarID = " + QuotedSql(barID), barID);
 }
 
 std::string TReCheckSession::RegistrationRefusal() {

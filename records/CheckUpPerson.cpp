@@ -316,6 +316,10 @@ int TCheckUpPerson::OpenAndLoad(const std::string& sql) {
 
 int TCheckUpPerson::Find() { return OpenAndLoad(FindSQL()); }
 
+std::string TCheckUpPerson::LoadListSQL(const std::string& condition) {
+  return FormatSQL("select * from %s Where %s Order By %s", GetTableName(), condition, GetOrderBy());
+}
+
 std::string TCheckUpPerson::FindSQL() {
   return FormatSQL("Select * from %s Where BarID = '%s'", GetTableName(), BarID);
 }
@@ -346,8 +350,7 @@ std::string TCheckUpPerson::ExistsSQL(const std::string& barID) {
 
 int TCheckUpPerson::LoadList(const std::string& condition, TDBObjectList& list, int maxCount) {
   IDBOperator& op = Operator();
-  op.AddSQL(
-      FormatSQL("select * from %s Where %s Order By %s", GetTableName(), condition, GetOrderBy()));
+  op.AddSQL(LoadListSQL(condition));
   if (!ExecQueuedSQLs(op, true)) return 0;
   TDataSet* ds = op.GetDataSet();
   ds->First();

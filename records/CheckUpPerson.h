@@ -63,6 +63,8 @@ class TCheckUpPerson : public TDBObject {
   // load with -1 (that row is not kept); otherwise 0, also when the batch reported
   // failure (the list is then left as it was).
   int LoadList(const std::string& condition, TDBObjectList& list, int maxCount) override;
+  // The statement LoadList runs for `condition`.
+  std::string LoadListSQL(const std::string& condition);
   int Update(bool useTransaction) override;
   // The visit that owns the sample `sampleID`: 0 loaded, -1 none.
   virtual int FindBySampleID(const std::string& sampleID);
