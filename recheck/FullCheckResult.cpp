@@ -6,6 +6,7 @@
 #include "catalogue/CheckResultManager.h"
 #include "catalogue/Item.h"
 #include "catalogue/ItemCharge.h"
+#include "catalogue/ItemManager.h"
 #include "catalogue/ItemSelection.h"
 #include "catalogue/ReCheckItemRecord.h"
 #include "common/DateTime.h"
@@ -81,19 +82,11 @@ std::string RegisteredMeanwhileSQL(const std::string& firstBarID) {
                    firstBarID);
 }
 
-// The reads behind the proposal's hazard explanation: the items its hazards list, and the
-// combined items contained in those (with the listing item's name).
-std::vector<std::string> HazardSourceSQLs(const std::string& hazardNames,
-                                          const std::string& careerName) {
-  const std::string career = QuotedSql(careerName);
-  const std::string hazardList = HazardListSql(hazardNames);
-  return {"select ItemCode, HazardName from TJHazardCheckItem where HazardName in (" + hazardList +
-              ") and CareerName = " + career + " order by HazardName",
-          "select a.ItemCode as ItemCode, c.HazardName as HazardName, c.ItemName as ListedName "
-          "from TJItem a INNER JOIN TJItem b on b.ItemsString like '%' + a.ItemCode + '%' and "
-          "a.ItemType = 1 INNER JOIN TJHazardView c on c.HazardName in (" +
-              hazardList + ") and c.CareerName = " + career +
-              " and b.ItemCode = c.ItemCode order by c.HazardName"};
+// The read behind the proposal's hazard explanation: the items its hazards list.
+std::string HazardListedSQL(const std::string& hazardNames, const std::string& careerName) {
+  return "select ItemCode, HazardName from TJHazardCheckItem where HazardName in (" +
+         HazardListSql(hazardNames) + ") and CareerName = " + QuotedSql(careerName) +
+         " order by HazardName";
 }
 
 }  // namespace
@@ -278,8 +271,7 @@ TItem& TFullCheckResult::ProposeReCheckItems() {
     for (const std::string& code : SplitList(reCheckCodes_, ';'))
       selects.push_back(
           ruleRecord_->FirstByPrioritySQL(TReCheckItemRecord::CodeMatchWhere(code)));
-    for (std::string& select : HazardSourceSQLs(firstVisit_->HazardName, firstVisit_->CareerName))
-      selects.push_back(std::move(select));
+    selects.push_back(HazardListedSQL(firstVisit_->HazardName, firstVisit_->CareerName));
     ahead.Read(selects);
   }
   for (const std::string& code : SplitList(reCheckCodes_, ';')) {
@@ -389,17 +381,26 @@ void TFullCheckResult::ExplainProposal(const TOrigins& origins) {
 TFullCheckResult::THazardSources TFullCheckResult::HazardSources(const std::string& hazardNames,
                                                                  const std::string& careerName) {
   THazardSources sources;
-  const std::vector<std::string> sql = HazardSourceSQLs(hazardNames, careerName);
   TQuery q;
-  q.OpenSQL(sql[0]);
+  q.OpenSQL(HazardListedSQL(hazardNames, careerName));
   for (TDataSet* ds = q.GetDataSet(); !ds->Eof(); ds->Next())
     sources.listed.push_back({ds->FieldByName("ItemCode").AsString(),
                               ds->FieldByName("HazardName").AsString(), std::string()});
-  q.OpenSQL(sql[1]);
-  for (TDataSet* ds = q.GetDataSet(); !ds->Eof(); ds->Next())
-    sources.contained.push_back({ds->FieldByName("ItemCode").AsString(),
-                                 ds->FieldByName("HazardName").AsString(),
-                                 ds->FieldByName("ListedName").AsString()});
+  // The combined items each listed item holds, found in the catalogue the proposal
+  // expands its items with (the server would compare every combined item's code
+  // with every listed item's member list).
+  TItemManager& catalogue = TItemManager::Instance();
+  std::vector<const TBaseItem*> combined;
+  for (const TBaseItem* item : catalogue.Members())
+    if (item->ItemType == 1) combined.push_back(item);
+  for (const THazardSource& listed : sources.listed) {
+    const TBaseItem* holder = catalogue.FindByCode(listed.code);
+    if (!holder) continue;
+    const std::string members = LowerCaseAscii(holder->ItemsString);
+    for (const TBaseItem* item : combined)
+      if (members.find(LowerCaseAscii(item->ItemCode)) != std::string::npos)
+        sources.contained.push_back({item->ItemCode, listed.hazard, holder->ItemName});
+  }
   return sources;
 }
 

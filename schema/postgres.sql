@@ -891,3 +891,15 @@ BEGIN
     EXECUTE format('GRANT SELECT ON %I TO korva_condition', r.relname);
   END LOOP;
 END $$;
+
+-- The database is small enough to stay in the server's memory, where reading a row
+-- through an index costs about what reading it in sequence does. Told so, the planner
+-- joins an examinee's rows to the catalogue through the catalogue's keys instead of
+-- hashing whole catalogue tables for every statement. Applies to later sessions; an
+-- administrator's own setting for the database can replace it.
+DO $$
+BEGIN
+  EXECUTE format('ALTER DATABASE %I SET random_page_cost = 1.1', current_database());
+EXCEPTION WHEN insufficient_privilege THEN
+  RAISE NOTICE 'random_page_cost left as it was: %', SQLERRM;
+END $$;
