@@ -629,9 +629,11 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
 void PgEngine::SendPipeline(const std::vector<Command>& commands,
                             std::span<const TBatchEntry> batch, TDataSet& into) {
   PGconn* c = conn_->c;
-  // A pipeline that waits for no answer could fill both sockets' buffers: a long
-  // batch goes in parts, each read back before the next is sent.
-  constexpr size_t kPart = 200;
+  // While it waits to send, libpq takes in what the server sends back, so even a
+  // long pipeline cannot leave both sides waiting on full buffers; parts only bound
+  // the answers held at once. A registration's batch (a hundred inserts, each with
+  // its savepoint and release) goes in one.
+  constexpr size_t kPart = 2000;
   std::string error;
   bool busy = false;
   const Command* failed = nullptr;
