@@ -1,6 +1,11 @@
 #include "db/PgDialect.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <system_error>
 
 #include "common/Format.h"
 #include "common/Strings.h"
@@ -104,6 +109,153 @@ std::string PgProcedureCall(std::string_view procedure, const std::vector<std::s
     out += QuotedSql(args[k]);
   }
   return out + ")";
+}
+
+namespace {
+
+constexpr unsigned kInt4Oid = 23, kInt8Oid = 20, kNumericOid = 1700;
+
+struct TToken {
+  enum Kind { kWord, kQuotedName, kText, kNumber, kPunct } kind;
+  size_t begin, end;
+};
+
+bool IsWordIn(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words)
+    if (SameTextAscii(word, w)) return true;
+  return false;
+}
+
+// The tokens of `sql`; false when it holds what is not taken apart here.
+bool Tokens(std::string_view sql, std::vector<TToken>& out) {
+  size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '\'' || c == '"') {
+      const size_t end = SkipQuoted(sql, i);
+      if (sql[end - 1] != c || end == i + 1) return false;  // not closed
+      out.push_back({c == '\'' ? TToken::kText : TToken::kQuotedName, i, end});
+      i = end;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      size_t j = i;
+      while (j < sql.size() && (std::isdigit(static_cast<unsigned char>(sql[j])) || sql[j] == '.'))
+        ++j;
+      if (j < sql.size() && IsNameChar(sql[j])) return false;  // 1e5, 0x1F: left alone
+      out.push_back({TToken::kNumber, i, j});
+      i = j;
+    } else if (IsNameChar(c)) {
+      size_t j = i;
+      while (j < sql.size() && IsNameChar(sql[j])) ++j;
+      // An escape string (E'...') or a typed literal (date '...') reads otherwise.
+      if (j < sql.size() && sql[j] == '\'') return false;
+      out.push_back({TToken::kWord, i, j});
+      i = j;
+    } else if (c == '$' || c == '\\' || c == '?' ||
+               (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') ||
+               (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*')) {
+      return false;  // markers, comments, escapes
+    } else {
+      size_t j = i + 1;
+      static constexpr std::string_view kTwo[] = {"<>", "!=", "<=", ">=", "||", "::"};
+      for (std::string_view two : kTwo)
+        if (sql.compare(i, 2, two) == 0) j = i + 2;
+      out.push_back({TToken::kPunct, i, j});
+      i = j;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TPgParameterized PgParameterize(std::string_view sql) {
+  TPgParameterized out;
+  std::vector<TToken> t;
+  if (!Tokens(sql, t) || t.empty() || t[0].kind != TToken::kWord) return out;
+  auto text = [&](size_t k) { return sql.substr(t[k].begin, t[k].end - t[k].begin); };
+  auto punct = [&](size_t k, std::string_view p) {
+    return k < t.size() && t[k].kind == TToken::kPunct && text(k) == p;
+  };
+  if (!IsWordIn(text(0), {"select", "insert"})) return out;
+  static constexpr std::string_view kComparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
+  // Whether each open bracket is an IN or VALUES list.
+  std::vector<bool> lists;
+  std::vector<size_t> taken;   // tokens that become parameters
+  std::vector<size_t> starts;  // where each begins in `sql`: at its sign, if any
+  std::vector<bool> negative;
+  for (size_t k = 0; k < t.size(); ++k) {
+    if (punct(k, "(")) {
+      lists.push_back(k > 0 && t[k - 1].kind == TToken::kWord &&
+                      IsWordIn(text(k - 1), {"in", "values"}));
+      continue;
+    }
+    if (punct(k, ")")) {
+      if (!lists.empty()) lists.pop_back();
+      continue;
+    }
+    if (t[k].kind != TToken::kText && t[k].kind != TToken::kNumber) continue;
+    // A sign in front of a number belongs to it where a value begins.
+    size_t before = k;  // the value's first token
+    if (t[k].kind == TToken::kNumber && k > 0 && (punct(k - 1, "-") || punct(k - 1, "+")) &&
+        k > 1 && t[k - 2].kind == TToken::kPunct && !punct(k - 2, ")"))
+      before = k - 1;
+    if (before == 0) continue;
+    const size_t prev = before - 1, next = k + 1;
+    const bool ends = next == t.size() || punct(next, ",") || punct(next, ")") ||
+                      punct(next, ";") ||
+                      (t[next].kind == TToken::kWord &&
+                       IsWordIn(text(next), {"and", "or", "order", "group", "limit", "offset",
+                                             "union", "except", "intersect", "having", "then",
+                                             "when", "else", "end", "where", "returning"}));
+    if (!ends) continue;
+    bool compared = false;
+    for (std::string_view op : kComparisons) compared = compared || punct(prev, op);
+    // The other side must be a column, which gives the value its type.
+    compared = compared && prev > 0 &&
+               (t[prev - 1].kind == TToken::kQuotedName ||
+                (t[prev - 1].kind == TToken::kWord &&
+                 !IsWordIn(text(prev - 1), {"null", "and", "or", "not", "true", "false", "end"})));
+    const bool listed = !lists.empty() && lists.back() && (punct(prev, "(") || punct(prev, ","));
+    if (!compared && !listed) continue;
+    taken.push_back(k);
+    starts.push_back(t[before].begin);
+    negative.push_back(before != k && punct(before, "-"));
+  }
+  out.done = true;
+  size_t copied = 0;
+  for (size_t n = 0; n < taken.size(); ++n) {
+    const TToken& v = t[taken[n]];
+    out.text.append(sql, copied, starts[n] - copied);
+    out.text += '$' + std::to_string(n + 1);
+    copied = v.end;
+    std::string_view raw = sql.substr(v.begin, v.end - v.begin);
+    if (v.kind == TToken::kText) {
+      std::string value;
+      for (size_t i = 1; i + 1 < raw.size(); ++i) {
+        value += raw[i];
+        if (raw[i] == '\'') ++i;  // '' stands for one quote
+      }
+      out.values.push_back(std::move(value));
+      out.types.push_back(0);
+    } else {
+      std::string value = (negative[n] ? "-" : "") + std::string(raw);
+      unsigned type = kNumericOid;
+      if (raw.find('.') == std::string_view::npos) {
+        long long number = 0;
+        const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (parsed.ec == std::errc() && parsed.ptr == value.data() + value.size())
+          type = number >= INT32_MIN && number <= INT32_MAX ? kInt4Oid : kInt8Oid;
+      } else if (std::count(raw.begin(), raw.end(), '.') > 1) {
+        return TPgParameterized{};
+      }
+      out.values.push_back(std::move(value));
+      out.types.push_back(type);
+    }
+  }
+  out.text.append(sql, copied, std::string_view::npos);
+  return out;
 }
 
 std::string PgInsertTarget(std::string_view sql) {

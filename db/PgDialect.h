@@ -21,6 +21,24 @@ std::string PgStatementText(std::string_view sql, bool identityKnown, int* marke
 // functions taking text).
 std::string PgProcedureCall(std::string_view procedure, const std::vector<std::string>& args);
 
+// A statement with its literal values taken out as parameters, so that statements
+// that differ only in their values share one prepared statement on the server.
+struct TPgParameterized {
+  bool done = false;                // false: run the statement as it is
+  std::string text;                 // $1, $2, ... where the values stood
+  std::vector<std::string> values;  // each value as text, in order
+  std::vector<unsigned> types;      // the literal's own type: 0 (untyped text), int4,
+                                    // int8 or numeric (PostgreSQL's type oids)
+};
+
+// Takes out only values whose type the statement itself decides, so the server
+// reads each as it would read the literal: a text or number compared with a column
+// ("BarID = 'x'", "TestID <> 3") or assigned to one, and the members of an INSERT's
+// VALUES list or of an IN list. Anything else stays in the text (a value in a
+// function's arguments, a select list, LIMIT, ORDER BY). Only an INSERT or SELECT
+// without comments, markers or escape strings is taken; others are not done.
+TPgParameterized PgParameterize(std::string_view sql);
+
 // The table an INSERT statement writes to, in lower case (PostgreSQL folds unquoted
 // names); empty when `sql` does not start with INSERT INTO.
 std::string PgInsertTarget(std::string_view sql);

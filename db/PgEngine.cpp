@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 
 #include "common/Exceptions.h"
 #include "common/Strings.h"
@@ -183,6 +184,11 @@ struct PgEngine::Conn {
   std::vector<std::pair<std::string, std::unique_ptr<PGresult, void (*)(PGresult*)>>> ahead;
   // Selects to read with the transaction's COMMIT, by the library's text.
   std::vector<std::string> afterCommit;
+  // Prepared statements by their parameterized text, and the texts seen once: a
+  // text is prepared the second time it comes, so one-off statements are not kept.
+  std::unordered_map<std::string, std::string> prepared;
+  std::unordered_set<std::string> seenOnce;
+  long named = 0;
   ~Conn() { PQfinish(c); }
 };
 
@@ -319,6 +325,54 @@ bool IsPlainSelect(std::string_view sql) {
 
 }  // namespace
 
+struct PgEngine::Command {
+  std::string text;
+  int markers = 0;
+  std::span<const TBytes> blobs;
+  size_t entry = 0;       // the batch entry it belongs to; SIZE_MAX for BEGIN and savepoints
+                          // set before
+  bool result = false;    // the entry's own statement (not its savepoint around it)
+  bool guarded = false;   // an insert under the savepoint
+  // The values taken out of the text (PgParameterize), as text.
+  std::vector<std::string> values;
+  std::vector<Oid> valueTypes;
+  std::string name;       // the prepared statement to run; empty: the text itself
+  bool prepare = false;   // prepares `text` as `name`: an answer of its own
+  std::string shown;      // what an error names when not `text`
+};
+
+void PgEngine::Parameterize(Command cmd, std::vector<Command>& commands) {
+  TPgParameterized p = cmd.markers == 0 ? PgParameterize(cmd.text) : TPgParameterized{};
+  if (!p.done) {
+    commands.push_back(std::move(cmd));
+    return;
+  }
+  cmd.shown = std::move(cmd.text);
+  cmd.text = std::move(p.text);
+  cmd.values = std::move(p.values);
+  cmd.valueTypes.assign(p.types.begin(), p.types.end());
+  constexpr size_t kMostPrepared = 256, kMostSeen = 1024;
+  auto& prepared = conn_->prepared;
+  auto& seen = conn_->seenOnce;
+  if (auto known = prepared.find(cmd.text); known != prepared.end()) {
+    cmd.name = known->second;
+  } else if (seen.count(cmd.text) != 0 && prepared.size() < kMostPrepared) {
+    Command parse;
+    parse.text = cmd.text;
+    parse.valueTypes = cmd.valueTypes;
+    parse.name = cmd.name = "korva_" + std::to_string(++conn_->named);
+    parse.prepare = true;
+    parse.entry = cmd.entry;
+    parse.guarded = cmd.guarded;
+    parse.shown = cmd.shown;
+    commands.push_back(std::move(parse));
+  } else {
+    if (seen.size() >= kMostSeen) seen.clear();
+    seen.insert(cmd.text);
+  }
+  commands.push_back(std::move(cmd));
+}
+
 void PgEngine::DropAhead() {
   if (conn_) conn_->ahead.clear();
 }
@@ -365,50 +419,66 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
   if (selects.empty()) DropAhead();
   if (!conn_ || selects.empty()) return;
   // What is held already is not read again.
-  std::vector<std::string> wanted;
+  std::vector<const std::string*> wanted;
   for (const std::string& tsql : selects) {
-    bool held = std::find(wanted.begin(), wanted.end(), tsql) != wanted.end();
+    bool held = false;
+    for (const std::string* w : wanted) held = held || *w == tsql;
     for (const auto& [text, answer] : conn_->ahead) held = held || text == tsql;
-    if (!held) wanted.push_back(tsql);
+    if (!held && IsPlainSelect(tsql) && tsql.find('\0') == std::string::npos) wanted.push_back(&tsql);
   }
-  std::vector<const std::string*> kept;
-  const std::string message = AheadText(wanted, kept);
-  if (kept.size() < 2) return;  // one statement gains nothing
+  // Each select translated as Open would send it, alone in its text; the others are
+  // left to run when opened.
+  std::vector<Command> reads;
+  for (const std::string* tsql : wanted) {
+    try {
+      TsqlTranslation t = translations_.Translate(*tsql);
+      if (t.isProcedureCall) continue;
+      std::vector<std::string> pieces = SplitStatements(t.sql);
+      if (pieces.size() != 1) continue;
+      Command read;
+      read.text = PgStatementText(pieces.front(), false, &read.markers);
+      if (read.markers != 0) continue;
+      read.entry = static_cast<size_t>(tsql - selects.data());
+      read.result = true;
+      reads.push_back(std::move(read));
+    } catch (const std::exception&) {  // it fails again, with its own words, when opened
+    }
+  }
+  if (reads.size() < 2) return;  // one statement gains nothing
   // Inside a transaction a failing select would fail everything after it: the
   // reads go under a savepoint, rolled back to when one fails.
   const bool inside = inTransaction_ && !readOnly_;
-  std::string text;
-  size_t leading = 0;  // answers before the first select's
+  std::vector<Command> commands;
+  auto plain = [&](std::string text) {
+    Command command;
+    command.text = std::move(text);
+    command.entry = SIZE_MAX;
+    commands.push_back(std::move(command));
+  };
   if (inside) {
-    for (const std::string& pending : TakePending()) {
-      text += pending + ";";
-      ++leading;
-    }
-    text += "SAVEPOINT korva_ahead;\n";
-    ++leading;
+    for (std::string& pending : TakePending()) plain(std::move(pending));
+    plain("SAVEPOINT korva_ahead");
   }
-  text += message;
-  if (inside) text += "RELEASE SAVEPOINT korva_ahead";
-  PGconn* c = conn_->c;
-  ++roundTrips_;
-  statements_ += static_cast<long>(kept.size());
-  if (!PQsendQuery(c, text.c_str())) {
-    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
-    return;
-  }
-  // One answer per statement, in order; a failing one ends the message's work, and
-  // neither it nor those after it are kept.
-  size_t next = 0, failedAt = SIZE_MAX;
-  while (PGresult* raw = PQgetResult(c)) {
-    std::unique_ptr<PGresult, void (*)(PGresult*)> r(raw, PQclear);
-    const ExecStatusType status = PQresultStatus(raw);
-    if (failedAt == SIZE_MAX && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-      failedAt = next;
-    if (failedAt == SIZE_MAX && next >= leading && next - leading < kept.size())
-      conn_->ahead.emplace_back(*kept[next - leading], std::move(r));
-    ++next;
-  }
-  if (inside && failedAt != SIZE_MAX && failedAt >= leading) {
+  const size_t firstRead = commands.size();
+  statements_ += static_cast<long>(reads.size());
+  for (Command& read : reads) Parameterize(std::move(read), commands);
+  if (inside) plain("RELEASE SAVEPOINT korva_ahead");
+  std::string error;
+  bool busy = false;
+  const size_t failed = RunPipeline(
+      commands,
+      [&](size_t k, PGresult* r) {
+        const Command& cmd = commands[k];
+        if (!cmd.result || PQresultStatus(r) != PGRES_TUPLES_OK) return false;
+        conn_->ahead.emplace_back(selects[cmd.entry],
+                                  std::unique_ptr<PGresult, void (*)(PGresult*)>(r, PQclear));
+        return true;
+      },
+      error, busy);
+  // A failing select is not kept, nor anything after it; inside a transaction the
+  // reads before it stay (they are answers all the same) and the transaction goes
+  // back to before them.
+  if (inside && failed != SIZE_MAX && failed >= firstRead) {
     try {
       Plain("ROLLBACK TO SAVEPOINT korva_ahead;RELEASE SAVEPOINT korva_ahead");
     } catch (...) {  // a lost connection is the next statement's error to report
@@ -466,16 +536,6 @@ void PgEngine::EndCondition(bool nested) {
   } catch (...) {  // a lost connection is the statement's error to report, if any
   }
 }
-
-struct PgEngine::Command {
-  std::string text;
-  int markers = 0;
-  std::span<const TBytes> blobs;
-  size_t entry = 0;       // the batch entry it belongs to; SIZE_MAX for BEGIN and savepoints
-                          // set before
-  bool result = false;    // the entry's own statement (not its savepoint around it)
-  bool guarded = false;   // an insert under the savepoint
-};
 
 void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blobs,
                              TDataSet* into) {
@@ -605,7 +665,12 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
           savepoint.guarded = true;
           commands.push_back(std::move(savepoint));
         }
-        commands.push_back(std::move(c));
+        // The inserts of a batch are mostly the same text with other values: one
+        // prepared statement serves them all.
+        if (c.guarded)
+          Parameterize(std::move(c), commands);
+        else
+          commands.push_back(std::move(c));
         if (!target.empty()) {
           Command release;
           release.text = "RELEASE SAVEPOINT korva_statement";
@@ -626,38 +691,52 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
   if (unsendable) std::rethrow_exception(unsendable);
 }
 
-void PgEngine::SendPipeline(const std::vector<Command>& commands,
-                            std::span<const TBatchEntry> batch, TDataSet& into) {
+size_t PgEngine::RunPipeline(const std::vector<Command>& commands,
+                             const std::function<bool(size_t, PGresult*)>& answer,
+                             std::string& error, bool& busy) {
   PGconn* c = conn_->c;
   // While it waits to send, libpq takes in what the server sends back, so even a
   // long pipeline cannot leave both sides waiting on full buffers; parts only bound
   // the answers held at once. A registration's batch (a hundred inserts, each with
   // its savepoint and release) goes in one.
   constexpr size_t kPart = 2000;
-  std::string error;
-  bool busy = false;
-  const Command* failed = nullptr;
-  for (size_t from = 0; from < commands.size() && error.empty(); from += kPart) {
+  size_t failed = SIZE_MAX;
+  for (size_t from = 0; from < commands.size() && failed == SIZE_MAX; from += kPart) {
     const size_t to = std::min(commands.size(), from + kPart);
     if (!PQenterPipelineMode(c)) throw EDatabaseError(Message(c));
     ++roundTrips_;
     size_t sent = from;
     for (; sent < to; ++sent) {
       const Command& cmd = commands[sent];
-      std::vector<Oid> types(static_cast<size_t>(cmd.markers), kBytea);
-      std::vector<const char*> values(static_cast<size_t>(cmd.markers), nullptr);
-      std::vector<int> lengths(static_cast<size_t>(cmd.markers), 0);
-      std::vector<int> formats(static_cast<size_t>(cmd.markers), 1);
-      static const char empty = 0;
-      for (size_t k = 0; k < cmd.blobs.size() && k < values.size(); ++k) {
-        values[k] =
-            cmd.blobs[k].empty() ? &empty : reinterpret_cast<const char*>(cmd.blobs[k].data());
-        lengths[k] = static_cast<int>(cmd.blobs[k].size());
+      int ok = 0;
+      if (cmd.prepare) {
+        ok = PQsendPrepare(c, cmd.name.c_str(), cmd.text.c_str(),
+                           static_cast<int>(cmd.valueTypes.size()), cmd.valueTypes.data());
+      } else if (!cmd.values.empty() || !cmd.name.empty()) {
+        std::vector<const char*> values;
+        for (const std::string& v : cmd.values) values.push_back(v.c_str());
+        ok = cmd.name.empty()
+                 ? PQsendQueryParams(c, cmd.text.c_str(), static_cast<int>(values.size()),
+                                     cmd.valueTypes.data(), values.data(), nullptr, nullptr, 0)
+                 : PQsendQueryPrepared(c, cmd.name.c_str(), static_cast<int>(values.size()),
+                                       values.data(), nullptr, nullptr, 0);
+      } else {
+        std::vector<Oid> types(static_cast<size_t>(cmd.markers), kBytea);
+        std::vector<const char*> values(static_cast<size_t>(cmd.markers), nullptr);
+        std::vector<int> lengths(static_cast<size_t>(cmd.markers), 0);
+        std::vector<int> formats(static_cast<size_t>(cmd.markers), 1);
+        static const char empty = 0;
+        for (size_t k = 0; k < cmd.blobs.size() && k < values.size(); ++k) {
+          values[k] =
+              cmd.blobs[k].empty() ? &empty : reinterpret_cast<const char*>(cmd.blobs[k].data());
+          lengths[k] = static_cast<int>(cmd.blobs[k].size());
+        }
+        ok = PQsendQueryParams(c, cmd.text.c_str(), cmd.markers, types.data(), values.data(),
+                               lengths.data(), formats.data(), 0);
       }
-      if (!PQsendQueryParams(c, cmd.text.c_str(), cmd.markers, types.data(), values.data(),
-                             lengths.data(), formats.data(), 0)) {
+      if (!ok) {
         error = Message(c);
-        failed = &cmd;
+        failed = sent;
         break;
       }
     }
@@ -665,24 +744,22 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
     // Every answer is read, those after a failure too (the server skips them).
     for (size_t k = from; k < sent; ++k) {
       const Command& cmd = commands[k];
-      if (cmd.result && cmd.entry != SIZE_MAX && error.empty() && !failed) into.Close();
       while (PGresult* raw = PQgetResult(c)) {
-        Result r(raw);
-        switch (PQresultStatus(r.r)) {
-          case PGRES_TUPLES_OK:
-            if (error.empty() && cmd.result && batch[cmd.entry].reads) ReadRows(r.r, into);
-            break;
-          case PGRES_COMMAND_OK:
-          case PGRES_EMPTY_QUERY:
-          case PGRES_PIPELINE_ABORTED:
-            break;
-          default:
-            if (error.empty()) {
-              error = ErrorOf(r.r, busy);
-              failed = &cmd;
-            }
-            break;
+        const ExecStatusType status = PQresultStatus(raw);
+        bool kept = false;
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK ||
+            status == PGRES_EMPTY_QUERY) {
+          if (failed == SIZE_MAX && error.empty()) {
+            if (cmd.prepare && status == PGRES_COMMAND_OK) conn_->prepared[cmd.text] = cmd.name;
+            kept = answer(k, raw);
+          }
+        } else if (status != PGRES_PIPELINE_ABORTED && failed == SIZE_MAX) {
+          error = ErrorOf(raw, busy);
+          failed = k;
+          // Whatever the server made of it, it is prepared afresh the next time.
+          if (!cmd.name.empty()) conn_->prepared.erase(cmd.text);
         }
+        if (!kept) PQclear(raw);
       }
     }
     // The sync's own answer closes the part.
@@ -692,14 +769,34 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
       if (sync) break;
     }
     PQexitPipelineMode(c);
-    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
+    if (PQstatus(c) == CONNECTION_BAD) ResetConnection();
   }
+  return failed;
+}
+
+void PgEngine::SendPipeline(const std::vector<Command>& commands,
+                            std::span<const TBatchEntry> batch, TDataSet& into) {
+  std::string error;
+  bool busy = false;
+  const size_t at = RunPipeline(
+      commands,
+      [&](size_t k, PGresult* r) {
+        const Command& cmd = commands[k];
+        if (!cmd.result || cmd.entry == SIZE_MAX) return false;
+        into.Close();
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && batch[cmd.entry].reads) ReadRows(r, into);
+        return false;
+      },
+      error, busy);
+  const Command* failed = at == SIZE_MAX ? nullptr : &commands[at];
   if (error.empty()) return;
   into.Close();
   // A failed insert is undone to its savepoint, so the transaction stays usable as
   // when it runs alone.
   if (failed && failed->guarded) Recover();
-  const std::string what = error + "\r\n" + (failed ? failed->text : std::string());
+  const std::string shown =
+      !failed ? std::string() : failed->shown.empty() ? failed->text : failed->shown;
+  const std::string what = error + "\r\n" + shown;
   if (busy) throw EDatabaseBusy(BusyMessage(what));
   throw EDatabaseError(what);
 }
@@ -719,6 +816,13 @@ void PgEngine::Recover() {
 }
 
 void PgEngine::Plain(const std::string& sql) { Send(sql, 0, {}, nullptr); }
+
+void PgEngine::ResetConnection() {
+  PQreset(conn_->c);
+  // A new session holds none of the old one's prepared statements.
+  conn_->prepared.clear();
+  conn_->seenOnce.clear();
+}
 
 void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes> blobs,
                     TDataSet* into) {
@@ -752,7 +856,7 @@ void PgEngine::Send(const std::string& sql, int markers, std::span<const TBytes>
   }
   if (!sent) {
     // A dropped connection is reported here; libpq tries again at the next call.
-    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
+    if (PQstatus(c) == CONNECTION_BAD) ResetConnection();
     throw EDatabaseError(Message(c) + "\r\n" + sql);
   }
   std::string error;
@@ -812,7 +916,7 @@ void PgEngine::CommitTrans() {
   ++roundTrips_;
   statements_ += static_cast<long>(kept.size());
   if (!PQsendQuery(c, text.c_str())) {
-    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
+    if (PQstatus(c) == CONNECTION_BAD) ResetConnection();
     throw EDatabaseError("Cannot commit the transaction: " + Message(c));
   }
   size_t next = 0;

@@ -13,6 +13,7 @@
 // views only, and is refused with the embedded engine's words otherwise.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -20,6 +21,8 @@
 
 #include "db/SqlEngine.h"
 #include "db/TsqlTranslator.h"
+
+struct pg_result;
 
 namespace korva {
 
@@ -117,6 +120,19 @@ class PgEngine : public ISqlEngine {
   // statements go to `into`. Raises the first failure.
   void SendPipeline(const std::vector<Command>& commands, std::span<const TBatchEntry> batch,
                     TDataSet& into);
+  // Sends the commands in one pipeline and reads every answer; `answer(k, result)`
+  // gets each answer of command k before the first failure and keeps it by returning
+  // true. Returns the failed command's index (SIZE_MAX: none), with `error` and
+  // `busy` as Send tells them; an error with no failed command is the connection's.
+  size_t RunPipeline(const std::vector<Command>& commands,
+                     const std::function<bool(size_t, pg_result*)>& answer, std::string& error,
+                     bool& busy);
+  // Appends `cmd` to `commands` with its values taken out (PgParameterize), as a
+  // prepared statement from the second time its text comes (the Parse goes first).
+  void Parameterize(Command cmd, std::vector<Command>& commands);
+  // After a dropped connection: libpq's new session, without the old one's
+  // prepared statements.
+  void ResetConnection();
 
   TPgConnectionParams params_;
   std::unique_ptr<Conn> conn_;

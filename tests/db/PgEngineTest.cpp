@@ -51,6 +51,57 @@ TEST(PgDialect, MarkersIdentityAndCalls) {
   EXPECT_EQ(PgInsertTarget("update TJCharge set Rm = 1"), "");
 }
 
+// Values come out only where the statement gives them their type, and the rest of
+// the text stays as it was.
+TEST(PgDialect, ValuesBecomeParametersWhereTheStatementTypesThem) {
+  constexpr unsigned kText = 0, kInt4 = 23, kInt8 = 20, kNumeric = 1700;
+  struct Case {
+    const char* sql;
+    const char* text;  // nullptr: left as it is
+    std::vector<std::string> values;
+    std::vector<unsigned> types;
+  } cases[] = {
+      {"Select * from V Where A.BarID = '2600' and B.ItemType = 0 Order By B.DispOrder",
+       "Select * from V Where A.BarID = $1 and B.ItemType = $2 Order By B.DispOrder",
+       {"2600", "0"}, {kText, kInt4}},
+      {"Insert Into T (A, B, C, D, E) Values('O''B', '', -3, 0.00, 5000000000)",
+       "Insert Into T (A, B, C, D, E) Values($1, $2, $3, $4, $5)",
+       {"O'B", "", "-3", "0.00", "5000000000"}, {kText, kText, kInt4, kNumeric, kInt8}},
+      {"select a from T where HazardName in ('锰','二氧化硅') and CareerName = '在岗期间' order by a",
+       "select a from T where HazardName in ($1,$2) and CareerName = $3 order by a",
+       {"锰", "二氧化硅", "在岗期间"}, {kText, kText, kText}},
+      // Left in the text: function arguments, select lists, LIMIT, constants compared
+      // with each other, a value joined to others, a cast.
+      {"Select * from R Where CharIndex('0018', Codes) > 0 Order by PRI LIMIT 1",
+       "Select * from R Where CharIndex('0018', Codes) > 0 Order by PRI LIMIT 1", {}, {}},
+      {"select 'x' as Said, 1 from T where 1=1 and N = 'a' || b and M = 'c'::citext",
+       "select 'x' as Said, 1 from T where 1=1 and N = 'a' || b and M = 'c'::citext", {}, {}},
+      {"select sum(case when F = 0 then 1 else 0 end) from T where G >= -2",
+       "select sum(case when F = $1 then 1 else 0 end) from T where G >= $2", {"0", "-2"},
+       {kInt4, kInt4}},
+      {"insert into P (a, b) select 'x', max(b) + 1 from P where a = 'y'",
+       "insert into P (a, b) select 'x', max(b) + 1 from P where a = $1", {"y"}, {kText}},
+      // Not taken at all.
+      {"update T set A = 'x'", nullptr, {}, {}},
+      {"select * from T where a = $1", nullptr, {}, {}},
+      {"select * from T where a = E'\\n'", nullptr, {}, {}},
+      {"select * from T -- where a = 'x'", nullptr, {}, {}},
+      {"select * from T where d = date '2025-01-01' and e = 1",
+       "select * from T where d = date '2025-01-01' and e = $1", {"1"}, {kInt4}},
+      {"select * from T where d = date'2025-01-01'", nullptr, {}, {}},
+      {"select * from T where a = 'open", nullptr, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TPgParameterized p = PgParameterize(c.sql);
+    EXPECT_EQ(p.done, c.text != nullptr);
+    if (!c.text) continue;
+    EXPECT_EQ(p.text, c.text);
+    EXPECT_EQ(p.values, c.values);
+    EXPECT_EQ(p.types, c.types);
+  }
+}
+
 // The T-SQL functions of the schema (schema/postgres.sql) under the names it gives them.
 TEST(PgDialect, TranslatorWritesPostgresFunctions) {
   struct Case {
