@@ -462,6 +462,50 @@ TEST_F(PgEngineTest, InsideATransactionReadsTravelWithWhatSurroundsThem) {
   EXPECT_EQ(pg_.Query("select count(*) from TJPhoto"), "0");
 }
 
+// Inserts of a batch and selects read ahead that differ only in their values share
+// one prepared statement from the second time on; the values arrive as written, and a
+// prepared select that a changed table no longer fits is prepared afresh.
+TEST_F(PgEngineTest, RepeatedTextsRunAsPreparedStatements) {
+  auto* engine = dynamic_cast<PgEngine*>(static_cast<TDBConnection*>(conn_.Get())->Engine());
+  ASSERT_NE(engine, nullptr);
+  auto* statement = static_cast<TDBStatement*>(st_.Get());
+  const std::string prepared = "select count(*) from pg_prepared_statements";
+  auto batch = [&](const std::vector<std::string>& masks) {
+    conn_->BeginTrans();
+    for (const std::string& mask : masks)
+      st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('" + mask +
+                  "', -" + std::to_string(mask.size()) + ")");
+    statement->ExecQueued();
+    conn_->CommitTrans();
+  };
+  batch({"A", "B"});
+  EXPECT_EQ(One(prepared), "1") << "prepared the second time the text came";
+  batch({"O''Brien", "张三", "%_x"});
+  EXPECT_EQ(One(prepared), "1") << "the same prepared statement";
+  EXPECT_EQ(pg_.Query("select string_agg(CounterMask || ':' || CounterValue, ',' order by "
+                      "CounterMask) from HostSeqCounters"),
+            "%_x:-3,A:-1,B:-1,O'Brien:-8,张三:-6");
+
+  const std::string byMask = "select * from HostSeqCounters where CounterMask = 'a'";
+  const std::string count = "select count(*) from HostSeqCounters";
+  for (int round = 0; round < 2; ++round) {
+    engine->ReadAhead(std::vector<std::string>{byMask, count});
+    EXPECT_EQ(One("select CounterValue from HostSeqCounters where CounterMask = 'a'"), "-1");
+    EXPECT_EQ(st_->OpenSQL(byMask)->FieldByName("CounterValue").AsString(), "-1");
+    engine->ReadAhead({});
+  }
+  EXPECT_EQ(One(prepared), "3");
+  // The table changes under the prepared "select *": the read ahead fails, the
+  // select runs as it is when opened, and the next read ahead prepares it again.
+  pg_.Exec("ALTER TABLE HostSeqCounters ADD COLUMN Note text DEFAULT 'n'");
+  for (int round = 0; round < 2; ++round) {
+    engine->ReadAhead(std::vector<std::string>{byMask, count});
+    EXPECT_EQ(st_->OpenSQL(byMask)->FieldByName("Note").AsString(), "n");
+    EXPECT_EQ(One(count), "5");
+    engine->ReadAhead({});
+  }
+}
+
 // A statement failing in the middle of a batch: nothing after it runs, its own cause
 // (the server's words and the statement) is what the caller hears, and the
 // transaction ends as it would have with the statements sent one by one.
