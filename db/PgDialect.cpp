@@ -180,15 +180,18 @@ TPgParameterized PgParameterize(std::string_view sql) {
   };
   if (!IsWordIn(text(0), {"select", "insert"})) return out;
   static constexpr std::string_view kComparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
-  // Whether each open bracket is an IN or VALUES list.
-  std::vector<bool> lists;
+  // What each open bracket holds: an IN list, a VALUES list, anything else.
+  enum TList { kOther, kIn, kValues };
+  std::vector<TList> lists;
   std::vector<size_t> taken;   // tokens that become parameters
   std::vector<size_t> starts;  // where each begins in `sql`: at its sign, if any
   std::vector<bool> negative;
   for (size_t k = 0; k < t.size(); ++k) {
     if (punct(k, "(")) {
-      lists.push_back(k > 0 && t[k - 1].kind == TToken::kWord &&
-                      IsWordIn(text(k - 1), {"in", "values"}));
+      const bool word = k > 0 && t[k - 1].kind == TToken::kWord;
+      lists.push_back(word && IsWordIn(text(k - 1), {"in"})       ? kIn
+                      : word && IsWordIn(text(k - 1), {"values"}) ? kValues
+                                                                  : kOther);
       continue;
     }
     if (punct(k, ")")) {
@@ -217,8 +220,12 @@ TPgParameterized PgParameterize(std::string_view sql) {
                (t[prev - 1].kind == TToken::kQuotedName ||
                 (t[prev - 1].kind == TToken::kWord &&
                  !IsWordIn(text(prev - 1), {"null", "and", "or", "not", "true", "false", "end"})));
-    const bool listed = !lists.empty() && lists.back() && (punct(prev, "(") || punct(prev, ","));
-    if (!compared && !listed) continue;
+    const bool listed =
+        !lists.empty() && lists.back() != kOther && (punct(prev, "(") || punct(prev, ","));
+    // A number compared with a column is mostly a kind or a flag (ItemType = 0): kept
+    // in the text, the server plans for what it selects.
+    const bool number = t[k].kind == TToken::kNumber;
+    if (!(listed && lists.back() == kValues) && (number || (!compared && !listed))) continue;
     taken.push_back(k);
     starts.push_back(t[before].begin);
     negative.push_back(before != k && punct(before, "-"));

@@ -32,11 +32,12 @@ struct TPgParameterized {
 };
 
 // Takes out only values whose type the statement itself decides, so the server
-// reads each as it would read the literal: a text or number compared with a column
-// ("BarID = 'x'", "TestID <> 3") or assigned to one, and the members of an INSERT's
-// VALUES list or of an IN list. Anything else stays in the text (a value in a
-// function's arguments, a select list, LIMIT, ORDER BY). Only an INSERT or SELECT
-// without comments, markers or escape strings is taken; others are not done.
+// reads each as it would read the literal: a text compared with a column
+// ("BarID = 'x'"), the texts of an IN list, and the members of an INSERT's VALUES
+// list. Anything else stays in the text: a number compared with a column (mostly a
+// kind or a flag, which the server's plan should see), a value in a function's
+// arguments, a select list, LIMIT, ORDER BY. Only an INSERT or SELECT without
+// comments, markers or escape strings is taken; others are not done.
 TPgParameterized PgParameterize(std::string_view sql);
 
 // The table an INSERT statement writes to, in lower case (PostgreSQL folds unquoted

@@ -62,8 +62,8 @@ TEST(PgDialect, ValuesBecomeParametersWhereTheStatementTypesThem) {
     std::vector<unsigned> types;
   } cases[] = {
       {"Select * from V Where A.BarID = '2600' and B.ItemType = 0 Order By B.DispOrder",
-       "Select * from V Where A.BarID = $1 and B.ItemType = $2 Order By B.DispOrder",
-       {"2600", "0"}, {kText, kInt4}},
+       "Select * from V Where A.BarID = $1 and B.ItemType = 0 Order By B.DispOrder", {"2600"},
+       {kText}},
       {"Insert Into T (A, B, C, D, E) Values('O''B', '', -3, 0.00, 5000000000)",
        "Insert Into T (A, B, C, D, E) Values($1, $2, $3, $4, $5)",
        {"O'B", "", "-3", "0.00", "5000000000"}, {kText, kText, kInt4, kNumeric, kInt8}},
@@ -76,9 +76,9 @@ TEST(PgDialect, ValuesBecomeParametersWhereTheStatementTypesThem) {
        "Select * from R Where CharIndex('0018', Codes) > 0 Order by PRI LIMIT 1", {}, {}},
       {"select 'x' as Said, 1 from T where 1=1 and N = 'a' || b and M = 'c'::citext",
        "select 'x' as Said, 1 from T where 1=1 and N = 'a' || b and M = 'c'::citext", {}, {}},
-      {"select sum(case when F = 0 then 1 else 0 end) from T where G >= -2",
-       "select sum(case when F = $1 then 1 else 0 end) from T where G >= $2", {"0", "-2"},
-       {kInt4, kInt4}},
+      {"select sum(case when F = 'a' then 1 else 0 end) from T where G >= -2 and H in (1, 'b')",
+       "select sum(case when F = $1 then 1 else 0 end) from T where G >= -2 and H in (1, $2)",
+       {"a", "b"}, {kText, kText}},
       {"insert into P (a, b) select 'x', max(b) + 1 from P where a = 'y'",
        "insert into P (a, b) select 'x', max(b) + 1 from P where a = $1", {"y"}, {kText}},
       // Not taken at all.
@@ -86,8 +86,8 @@ TEST(PgDialect, ValuesBecomeParametersWhereTheStatementTypesThem) {
       {"select * from T where a = $1", nullptr, {}, {}},
       {"select * from T where a = E'\\n'", nullptr, {}, {}},
       {"select * from T -- where a = 'x'", nullptr, {}, {}},
-      {"select * from T where d = date '2025-01-01' and e = 1",
-       "select * from T where d = date '2025-01-01' and e = $1", {"1"}, {kInt4}},
+      {"select * from T where d = date '2025-01-01' and e = 'x'",
+       "select * from T where d = date '2025-01-01' and e = $1", {"x"}, {kText}},
       {"select * from T where d = date'2025-01-01'", nullptr, {}, {}},
       {"select * from T where a = 'open", nullptr, {}, {}},
   };
