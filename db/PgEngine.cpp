@@ -184,6 +184,8 @@ struct PgEngine::Conn {
   std::vector<std::pair<std::string, std::unique_ptr<PGresult, void (*)(PGresult*)>>> ahead;
   // Selects to read with the transaction's COMMIT, by the library's text.
   std::vector<std::string> afterCommit;
+  // Selects to read in the next batch's pipeline, after its statements.
+  std::vector<std::string> withNextBatch;
   // Prepared statements by their parameterized text, and the texts seen once: a
   // text is prepared the second time it comes, so one-off statements are not kept.
   std::unordered_map<std::string, std::string> prepared;
@@ -264,8 +266,9 @@ void PgEngine::SetLockTimeout(int milliseconds) {
 }
 
 void PgEngine::Execute(std::string_view sql, std::span<const TBytes> blobs) {
-  DropAhead();
+  // Setting a savepoint changes no data: what was read stays good.
   if (blobs.empty() && DeferSavepoint(sql)) return;
+  DropAhead();
   Run(sql, blobs, nullptr);
 }
 
@@ -339,6 +342,7 @@ struct PgEngine::Command {
   std::string name;       // the prepared statement to run; empty: the text itself
   bool prepare = false;   // prepares `text` as `name`: an answer of its own
   std::string shown;      // what an error names when not `text`
+  bool ahead = false;     // a select read ahead; `entry` indexes its texts
 };
 
 void PgEngine::Parameterize(Command cmd, std::vector<Command>& commands) {
@@ -374,7 +378,9 @@ void PgEngine::Parameterize(Command cmd, std::vector<Command>& commands) {
 }
 
 void PgEngine::DropAhead() {
-  if (conn_) conn_->ahead.clear();
+  if (!conn_) return;
+  conn_->ahead.clear();
+  conn_->withNextBatch.clear();
 }
 
 bool PgEngine::AnsweredAhead(std::string_view tsql, TDataSet& into) {
@@ -415,35 +421,60 @@ std::string PgEngine::AheadText(std::span<const std::string> selects,
   return message;
 }
 
-void PgEngine::ReadAhead(std::span<const std::string> selects) {
-  if (selects.empty()) DropAhead();
-  if (!conn_ || selects.empty()) return;
-  // What is held already is not read again.
-  std::vector<const std::string*> wanted;
-  for (const std::string& tsql : selects) {
-    bool held = false;
-    for (const std::string* w : wanted) held = held || *w == tsql;
-    for (const auto& [text, answer] : conn_->ahead) held = held || text == tsql;
-    if (!held && IsPlainSelect(tsql) && tsql.find('\0') == std::string::npos) wanted.push_back(&tsql);
-  }
+std::vector<PgEngine::Command> PgEngine::AheadReads(const std::vector<const std::string*>& wanted) {
   // Each select translated as Open would send it, alone in its text; the others are
   // left to run when opened.
   std::vector<Command> reads;
-  for (const std::string* tsql : wanted) {
+  for (size_t k = 0; k < wanted.size(); ++k) {
     try {
-      TsqlTranslation t = translations_.Translate(*tsql);
+      TsqlTranslation t = translations_.Translate(*wanted[k]);
       if (t.isProcedureCall) continue;
       std::vector<std::string> pieces = SplitStatements(t.sql);
       if (pieces.size() != 1) continue;
       Command read;
       read.text = PgStatementText(pieces.front(), false, &read.markers);
       if (read.markers != 0) continue;
-      read.entry = static_cast<size_t>(tsql - selects.data());
-      read.result = true;
+      read.entry = k;
+      read.result = read.ahead = true;
       reads.push_back(std::move(read));
     } catch (const std::exception&) {  // it fails again, with its own words, when opened
     }
   }
+  return reads;
+}
+
+bool PgEngine::KeepAhead(const Command& cmd, const std::vector<const std::string*>& wanted,
+                         PGresult* r) {
+  if (!cmd.ahead || PQresultStatus(r) != PGRES_TUPLES_OK) return false;
+  conn_->ahead.emplace_back(*wanted[cmd.entry],
+                            std::unique_ptr<PGresult, void (*)(PGresult*)>(r, PQclear));
+  return true;
+}
+
+std::vector<const std::string*> PgEngine::NotHeld(std::span<const std::string> selects) const {
+  std::vector<const std::string*> wanted;
+  for (const std::string& tsql : selects) {
+    bool held = false;
+    for (const std::string* w : wanted) held = held || *w == tsql;
+    for (const auto& [text, answer] : conn_->ahead) held = held || text == tsql;
+    if (!held && IsPlainSelect(tsql) && tsql.find('\0') == std::string::npos)
+      wanted.push_back(&tsql);
+  }
+  return wanted;
+}
+
+void PgEngine::ReadWithNextBatch(std::span<const std::string> selects) {
+  if (!conn_ || !inTransaction_ || readOnly_) return;
+  conn_->withNextBatch.assign(selects.begin(), selects.end());
+}
+
+void PgEngine::ReadAhead(std::span<const std::string> selects) {
+  if (selects.empty()) DropAhead();
+  if (!conn_ || selects.empty()) return;
+  conn_->withNextBatch.clear();  // read now instead
+  // What is held already is not read again.
+  const std::vector<const std::string*> wanted = NotHeld(selects);
+  std::vector<Command> reads = AheadReads(wanted);
   if (reads.size() < 2) return;  // one statement gains nothing
   // Inside a transaction a failing select would fail everything after it: the
   // reads go under a savepoint, rolled back to when one fails.
@@ -467,13 +498,7 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
   bool busy = false;
   const size_t failed = RunPipeline(
       commands,
-      [&](size_t k, PGresult* r) {
-        const Command& cmd = commands[k];
-        if (!cmd.result || PQresultStatus(r) != PGRES_TUPLES_OK) return false;
-        conn_->ahead.emplace_back(selects[cmd.entry],
-                                  std::unique_ptr<PGresult, void (*)(PGresult*)>(r, PQclear));
-        return true;
-      },
+      [&](size_t k, PGresult* r) { return KeepAhead(commands[k], wanted, r); },
       error, busy);
   // A failing select is not kept, nor anything after it; inside a transaction the
   // reads before it stay (they are answers all the same) and the transaction goes
@@ -605,6 +630,8 @@ void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blob
 
 void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) {
   RequireConnection();
+  const std::vector<std::string> after = std::move(conn_->withNextBatch);
+  conn_->withNextBatch.clear();
   // A batch of selects only may be answered from what was read ahead.
   for (const TBatchEntry& entry : batch)
     if (!entry.reads || !IsPlainSelect(entry.sql)) DropAhead();
@@ -686,8 +713,23 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
     while (!commands.empty() && commands.back().entry == prepared) commands.pop_back();
   }
   statements_ += static_cast<long>(prepared + (unsendable ? 1 : 0));
+  // The selects meant to follow the batch go in its pipeline, under a savepoint of
+  // their own: they run once every statement of the batch has.
+  const std::vector<const std::string*> wanted = NotHeld(after);
+  std::vector<Command> reads = unsendable ? std::vector<Command>{} : AheadReads(wanted);
+  const size_t firstRead = commands.size();
+  if (!reads.empty()) {
+    Command savepoint, release;
+    savepoint.text = "SAVEPOINT korva_ahead";
+    release.text = "RELEASE SAVEPOINT korva_ahead";
+    savepoint.entry = release.entry = SIZE_MAX;
+    commands.push_back(std::move(savepoint));
+    statements_ += static_cast<long>(reads.size());
+    for (Command& read : reads) Parameterize(std::move(read), commands);
+    commands.push_back(std::move(release));
+  }
   into.Close();
-  if (!commands.empty()) SendPipeline(commands, batch, into);
+  if (!commands.empty()) SendPipeline(commands, batch, into, wanted, firstRead);
   if (unsendable) std::rethrow_exception(unsendable);
 }
 
@@ -775,19 +817,31 @@ size_t PgEngine::RunPipeline(const std::vector<Command>& commands,
 }
 
 void PgEngine::SendPipeline(const std::vector<Command>& commands,
-                            std::span<const TBatchEntry> batch, TDataSet& into) {
+                            std::span<const TBatchEntry> batch, TDataSet& into,
+                            const std::vector<const std::string*>& aheadTexts,
+                            size_t firstAhead) {
   std::string error;
   bool busy = false;
   const size_t at = RunPipeline(
       commands,
       [&](size_t k, PGresult* r) {
         const Command& cmd = commands[k];
+        if (k >= firstAhead) return KeepAhead(cmd, aheadTexts, r);
         if (!cmd.result || cmd.entry == SIZE_MAX) return false;
         into.Close();
         if (PQresultStatus(r) == PGRES_TUPLES_OK && batch[cmd.entry].reads) ReadRows(r, into);
         return false;
       },
       error, busy);
+  if (at != SIZE_MAX && at >= firstAhead) {
+    // The batch ran; a select after it failed: back to before the selects, and it
+    // runs (and fails in its own words) when opened.
+    try {
+      Plain("ROLLBACK TO SAVEPOINT korva_ahead;RELEASE SAVEPOINT korva_ahead");
+    } catch (...) {  // a lost connection is the next statement's error to report
+    }
+    return;
+  }
   const Command* failed = at == SIZE_MAX ? nullptr : &commands[at];
   if (error.empty()) return;
   into.Close();

@@ -13,6 +13,7 @@
 // views only, and is refused with the embedded engine's words otherwise.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,8 @@ class PgEngine : public ISqlEngine {
   void ReadAhead(std::span<const std::string> selects) override;
   // The selects follow the transaction's COMMIT in its message.
   void ReadAfterCommit(std::span<const std::string> selects) override;
+  // The selects follow the batch's statements in its pipeline.
+  void ReadWithNextBatch(std::span<const std::string> selects) override;
 
   // How long a statement waits for a lock another connection holds before it fails
   // with EDatabaseBusy (0: for ever). Applies now and to later connections; at
@@ -118,8 +121,18 @@ class PgEngine : public ISqlEngine {
   struct Command;
   // Sends the commands in one pipeline and reads every answer; the rows of reading
   // statements go to `into`. Raises the first failure.
+  // Commands from `firstAhead` on are selects read ahead (their texts in `aheadTexts`):
+  // their answers are kept, and a failure among them is not the batch's.
   void SendPipeline(const std::vector<Command>& commands, std::span<const TBatchEntry> batch,
-                    TDataSet& into);
+                    TDataSet& into, const std::vector<const std::string*>& aheadTexts = {},
+                    size_t firstAhead = SIZE_MAX);
+  // The selects of `wanted` that can be read ahead, as commands (`entry` their index).
+  std::vector<Command> AheadReads(const std::vector<const std::string*>& wanted);
+  // Keeps the answer `r` of `cmd` when it is a select read ahead.
+  bool KeepAhead(const Command& cmd, const std::vector<const std::string*>& wanted,
+                 pg_result* r);
+  // The selects not held already, once each, that may go ahead.
+  std::vector<const std::string*> NotHeld(std::span<const std::string> selects) const;
   // Sends the commands in one pipeline and reads every answer; `answer(k, result)`
   // gets each answer of command k before the first failure and keeps it by returning
   // true. Returns the failed command's index (SIZE_MAX: none), with `error` and

@@ -26,4 +26,8 @@ void TReadAhead::ReadAfterCommit(const std::vector<std::string>& selects) {
   if (engine_ && engine_->Connected()) engine_->ReadAfterCommit(selects);
 }
 
+void TReadAhead::ReadWithNextBatch(const std::vector<std::string>& selects) {
+  if (engine_ && engine_->Connected()) engine_->ReadWithNextBatch(selects);
+}
+
 }  // namespace korva

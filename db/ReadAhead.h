@@ -26,6 +26,8 @@ class TReadAhead {
   void Read(const std::vector<std::string>& selects);
   // Selects to read with the open transaction's COMMIT (ISqlEngine::ReadAfterCommit).
   void ReadAfterCommit(const std::vector<std::string>& selects);
+  // Selects to read after the next batch (ISqlEngine::ReadWithNextBatch).
+  void ReadWithNextBatch(const std::vector<std::string>& selects);
 
  private:
   ISqlEngine* engine_ = nullptr;

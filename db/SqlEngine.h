@@ -78,6 +78,10 @@ class ISqlEngine {
   // succeeded: then kept as ReadAhead keeps them. A rollback drops them. The default
   // reads nothing ahead.
   virtual void ReadAfterCommit(std::span<const std::string> selects) { (void)selects; }
+  // Selects to read with the next batch of statements (ExecuteBatch) in the open
+  // transaction, after them: then kept as ReadAhead keeps them. Whatever else
+  // writes first drops them. The default reads nothing ahead.
+  virtual void ReadWithNextBatch(std::span<const std::string> selects) { (void)selects; }
 };
 
 constexpr int kCommandTimeoutSeconds = 60;

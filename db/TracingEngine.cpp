@@ -136,4 +136,9 @@ void TTracingEngine::ReadAfterCommit(std::span<const std::string> selects) {
          [&] { inner_->ReadAfterCommit(selects); }, nullptr);
 }
 
+void TTracingEngine::ReadWithNextBatch(std::span<const std::string> selects) {
+  Traced("READ WITH NEXT BATCH (" + std::to_string(selects.size()) + " selects)",
+         [&] { inner_->ReadWithNextBatch(selects); }, nullptr);
+}
+
 }  // namespace korva

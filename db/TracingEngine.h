@@ -38,6 +38,7 @@ class TTracingEngine : public ISqlEngine {
   // One line for the selects handed over; each shows again when it is opened.
   void ReadAhead(std::span<const std::string> selects) override;
   void ReadAfterCommit(std::span<const std::string> selects) override;
+  void ReadWithNextBatch(std::span<const std::string> selects) override;
 
   ISqlEngine* Inner() const { return inner_.get(); }
 

@@ -445,6 +445,13 @@ void TFullCheckResult::RefuseIfRegisteredMeanwhile(int lastTestID) {
     throw EBusinessException("该体检人员已有新的复检记录，请重新查询后再登记。");
 }
 
+std::vector<std::string> TFullCheckResult::PhotoCopyReads(const std::string& barID, int testID) {
+  TGetVideo video(SharedPool());
+  std::vector<std::string> reads = video.LoadForBarIDSQLs(barID, testID);
+  reads.push_back(firstVisit_->PhotoSQL());
+  return reads;
+}
+
 std::string TFullCheckResult::CopyPhotoInTransaction(IDBOperator& op, const std::string& barID,
                                                      int testID) {
   // Under a savepoint: a photo that cannot be written goes back alone and the
@@ -452,11 +459,9 @@ std::string TFullCheckResult::CopyPhotoInTransaction(IDBOperator& op, const std:
   op.ExecSQL("SAVE TRANSACTION KorvaPhotoCopy");
   try {
     TGetVideo video(SharedPool());
-    // On a server the copy's reads go together, with the savepoint.
+    // On a server the copy's reads go together (or went with the charge rows).
     TReadAhead ahead(op);
-    std::vector<std::string> reads = video.LoadForBarIDSQLs(barID, testID);
-    reads.push_back(firstVisit_->PhotoSQL());
-    ahead.Read(reads);
+    ahead.Read(PhotoCopyReads(barID, testID));
     video.LoadForBarID(barID);
     TPhoto* photo = firstVisit_->GetPhoto();
     video.PhotoOperator = photo ? photo->Operator : std::string();
@@ -565,6 +570,8 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     visit->ResultHolder().Save();
     // The charge rows go together (one round trip to a server); the first refused
     // one ends the registration as a single insert would.
+    // On a server the photo copy's reads follow the charge rows in their round trip.
+    ahead.ReadWithNextBatch(PhotoCopyReads(barID, visit->TestID));
     try {
       for (TBaseDBObject* charge : visit->ChargeHolder().Charges)
         op.AddSQL(static_cast<TCharge*>(charge)->InsertStatement());

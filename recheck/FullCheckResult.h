@@ -137,6 +137,8 @@ class TFullCheckResult {
   // open transaction (`testID` the new visit's number); empty when done, otherwise why
   // not (the savepoint rolled back).
   std::string CopyPhotoInTransaction(IDBOperator& op, const std::string& barID, int testID);
+  // The reads of that copy.
+  std::vector<std::string> PhotoCopyReads(const std::string& barID, int testID);
 
  private:
   using TOrigins = std::vector<std::pair<std::string, TReCheckOrigin>>;

@@ -427,6 +427,39 @@ TEST_F(PgEngineTest, InsideATransactionReadsTravelWithWhatSurroundsThem) {
   EXPECT_EQ(engine->RoundTrips() - before, 1);
   EXPECT_EQ(pg_.Query(masks), "A,D");
 
+  // Reads meant to follow a batch go in its pipeline and see what it wrote; one that
+  // fails there leaves the batch written and the transaction usable.
+  auto* statement = static_cast<TDBStatement*>(st_.Get());
+  auto queue = [&](const char* a, const char* b) {
+    st_->AddSQL(std::string("insert into HostSeqCounters (CounterMask, CounterValue) values ('") +
+                a + "', 1)");
+    st_->AddSQL(std::string("insert into HostSeqCounters (CounterMask, CounterValue) values ('") +
+                b + "', 1)");
+  };
+  conn_->BeginTrans();
+  insert("G");
+  engine->ReadWithNextBatch(std::vector<std::string>{count, masks});
+  queue("H", "I");
+  before = engine->RoundTrips();
+  statement->ExecQueued();
+  EXPECT_EQ(One(masks), "A,D,G,H,I");
+  EXPECT_EQ(One(count), "5");
+  EXPECT_EQ(engine->RoundTrips() - before, 1) << "the batch and the reads at once";
+  engine->ReadWithNextBatch(std::vector<std::string>{count, "select * from TJNoSuchTable"});
+  queue("J", "K");
+  statement->ExecQueued();
+  EXPECT_EQ(One(count), "7");
+  engine->ReadWithNextBatch(std::vector<std::string>{count, masks});
+  insert("L");  // anything written first: they are not read with a later batch
+  queue("M", "N");
+  statement->ExecQueued();
+  before = engine->RoundTrips();
+  EXPECT_EQ(One(count), "10");
+  EXPECT_EQ(engine->RoundTrips() - before, 1);
+  conn_->CommitTrans();
+  EXPECT_EQ(pg_.Query(masks), "A,D,G,H,I,J,K,L,M,N");
+  pg_.Exec("delete from HostSeqCounters where CounterMask not in ('A', 'D')");
+
   // A rollback drops the reads meant for after the COMMIT.
   conn_->BeginTrans();
   insert("E");
@@ -442,7 +475,6 @@ TEST_F(PgEngineTest, InsideATransactionReadsTravelWithWhatSurroundsThem) {
   insert("F");
   st_->ExecSQL("SAVE TRANSACTION Photo");
   before = engine->RoundTrips();
-  auto* statement = static_cast<TDBStatement*>(st_.Get());
   auto insertPhoto = [&] {
     st_->AddSQL("insert into TJPhoto (BarID, Photo) values ('P1', :P)");
     std::stringstream bytes(std::string("\x01\x02\x00\x03", 4));
