@@ -332,17 +332,17 @@ struct PgEngine::Command {
   std::string text;
   int markers = 0;
   std::span<const TBytes> blobs;
-  size_t entry = 0;       // the batch entry it belongs to; SIZE_MAX for BEGIN and savepoints
-                          // set before
-  bool result = false;    // the entry's own statement (not its savepoint around it)
-  bool guarded = false;   // an insert under the savepoint
+  size_t entry = 0;      // the batch entry it belongs to; SIZE_MAX for BEGIN and savepoints
+                         // set before
+  bool result = false;   // the entry's own statement (not its savepoint around it)
+  bool guarded = false;  // an insert under the savepoint
   // The values taken out of the text (PgParameterize), as text.
   std::vector<std::string> values;
   std::vector<Oid> valueTypes;
-  std::string name;       // the prepared statement to run; empty: the text itself
-  bool prepare = false;   // prepares `text` as `name`: an answer of its own
-  std::string shown;      // what an error names when not `text`
-  bool ahead = false;     // a select read ahead; `entry` indexes its texts
+  std::string name;      // the prepared statement to run; empty: the text itself
+  bool prepare = false;  // prepares `text` as `name`: an answer of its own
+  std::string shown;     // what an error names when not `text`
+  bool ahead = false;    // a select read ahead; `entry` indexes its texts
 };
 
 void PgEngine::Parameterize(Command cmd, std::vector<Command>& commands) {
@@ -361,10 +361,13 @@ void PgEngine::Parameterize(Command cmd, std::vector<Command>& commands) {
   if (auto known = prepared.find(cmd.text); known != prepared.end()) {
     cmd.name = known->second;
   } else if (seen.count(cmd.text) != 0 && prepared.size() < kMostPrepared) {
+    // Taken as prepared at once, so the same text further on in the pipeline uses
+    // it; forgotten again when the Parse does not succeed (RunPipeline).
     Command parse;
     parse.text = cmd.text;
     parse.valueTypes = cmd.valueTypes;
     parse.name = cmd.name = "korva_" + std::to_string(++conn_->named);
+    prepared.emplace(cmd.text, cmd.name);
     parse.prepare = true;
     parse.entry = cmd.entry;
     parse.guarded = cmd.guarded;
@@ -375,6 +378,11 @@ void PgEngine::Parameterize(Command cmd, std::vector<Command>& commands) {
     seen.insert(cmd.text);
   }
   commands.push_back(std::move(cmd));
+}
+
+void PgEngine::Unprepare(const Command& cmd) {
+  auto known = conn_->prepared.find(cmd.text);
+  if (known != conn_->prepared.end() && known->second == cmd.name) conn_->prepared.erase(known);
 }
 
 void PgEngine::DropAhead() {
@@ -497,9 +505,8 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
   std::string error;
   bool busy = false;
   const size_t failed = RunPipeline(
-      commands,
-      [&](size_t k, PGresult* r) { return KeepAhead(commands[k], wanted, r); },
-      error, busy);
+      commands, [&](size_t k, PGresult* r) { return KeepAhead(commands[k], wanted, r); }, error,
+      busy);
   // A failing select is not kept, nor anything after it; inside a transaction the
   // reads before it stay (they are answers all the same) and the transaction goes
   // back to before them.
@@ -562,8 +569,7 @@ void PgEngine::EndCondition(bool nested) {
   }
 }
 
-void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blobs,
-                             TDataSet* into) {
+void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blobs, TDataSet* into) {
   TsqlTranslation t = translations_.Translate(tsql);
   if (t.isProcedureCall) {
     lastInsertTable_.clear();  // what the function inserts has no identity to report
@@ -710,7 +716,10 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
     }
   } catch (...) {
     unsendable = std::current_exception();
-    while (!commands.empty() && commands.back().entry == prepared) commands.pop_back();
+    while (!commands.empty() && commands.back().entry == prepared) {
+      if (commands.back().prepare) Unprepare(commands.back());
+      commands.pop_back();
+    }
   }
   statements_ += static_cast<long>(prepared + (unsendable ? 1 : 0));
   // The selects meant to follow the batch go in its pipeline, under a savepoint of
@@ -743,6 +752,7 @@ size_t PgEngine::RunPipeline(const std::vector<Command>& commands,
   // its savepoint and release) goes in one.
   constexpr size_t kPart = 2000;
   size_t failed = SIZE_MAX;
+  std::vector<bool> parsed(commands.size(), false);
   for (size_t from = 0; from < commands.size() && failed == SIZE_MAX; from += kPart) {
     const size_t to = std::min(commands.size(), from + kPart);
     if (!PQenterPipelineMode(c)) throw EDatabaseError(Message(c));
@@ -792,14 +802,14 @@ size_t PgEngine::RunPipeline(const std::vector<Command>& commands,
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK ||
             status == PGRES_EMPTY_QUERY) {
           if (failed == SIZE_MAX && error.empty()) {
-            if (cmd.prepare && status == PGRES_COMMAND_OK) conn_->prepared[cmd.text] = cmd.name;
+            if (cmd.prepare) parsed[k] = true;
             kept = answer(k, raw);
           }
         } else if (status != PGRES_PIPELINE_ABORTED && failed == SIZE_MAX) {
           error = ErrorOf(raw, busy);
           failed = k;
           // Whatever the server made of it, it is prepared afresh the next time.
-          if (!cmd.name.empty()) conn_->prepared.erase(cmd.text);
+          if (!cmd.name.empty()) Unprepare(cmd);
         }
         if (!kept) PQclear(raw);
       }
@@ -813,13 +823,15 @@ size_t PgEngine::RunPipeline(const std::vector<Command>& commands,
     PQexitPipelineMode(c);
     if (PQstatus(c) == CONNECTION_BAD) ResetConnection();
   }
+  // A Parse that failed, or was skipped or never sent, prepared nothing.
+  for (size_t k = 0; k < commands.size(); ++k)
+    if (commands[k].prepare && !parsed[k]) Unprepare(commands[k]);
   return failed;
 }
 
 void PgEngine::SendPipeline(const std::vector<Command>& commands,
                             std::span<const TBatchEntry> batch, TDataSet& into,
-                            const std::vector<const std::string*>& aheadTexts,
-                            size_t firstAhead) {
+                            const std::vector<const std::string*>& aheadTexts, size_t firstAhead) {
   std::string error;
   bool busy = false;
   const size_t at = RunPipeline(
@@ -848,8 +860,9 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
   // A failed insert is undone to its savepoint, so the transaction stays usable as
   // when it runs alone.
   if (failed && failed->guarded) Recover();
-  const std::string shown =
-      !failed ? std::string() : failed->shown.empty() ? failed->text : failed->shown;
+  const std::string shown = !failed                 ? std::string()
+                            : failed->shown.empty() ? failed->text
+                                                    : failed->shown;
   const std::string what = error + "\r\n" + shown;
   if (busy) throw EDatabaseBusy(BusyMessage(what));
   throw EDatabaseError(what);
@@ -950,7 +963,7 @@ void PgEngine::CommitTrans() {
   if (!inTransaction_) throw EDatabaseError("No transaction is open to commit");
   std::vector<std::string> after = std::move(conn_->afterCommit);
   conn_->afterCommit.clear();
-  pendingSavepoints_.clear();  // nothing came after them: they need not reach the server
+  pendingSavepoints_.clear();        // nothing came after them: they need not reach the server
   if (beginPending_ || readOnly_) {  // nothing reached the server: nothing to commit
     // Answers read in a read transaction kept at the client stay good after it.
     if (!readOnly_) DropAhead();

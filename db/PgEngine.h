@@ -7,8 +7,10 @@
 // its first statement, and a batch inside a transaction goes in one pipeline, so
 // neither costs a round trip of its own; nor does a savepoint, which goes with the
 // statement after it. Selects read ahead (ISqlEngine::ReadAhead) share one, inside a
-// transaction under a savepoint of their own, and the reads after a COMMIT go with
-// it. A statement holding
+// transaction under a savepoint of their own; the reads meant for after a batch or a
+// COMMIT go with it. The values of a batch's inserts and of selects read ahead go as
+// parameters of prepared statements (db/PgDialect.h), so texts that differ only in
+// their values are parsed and planned once per connection. A statement holding
 // kConditionMarker runs as the role korva_condition, which reads the TJ tables and
 // views only, and is refused with the embedded engine's words otherwise.
 #pragma once
@@ -71,9 +73,10 @@ class PgEngine : public ISqlEngine {
   // statement commits on its own, they go one by one.
   void ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) override;
   // The selects not held already go in one message (one round trip); inside a
-  // transaction under a savepoint, so that a failing one is undone alone. Each answers every Open of its
-  // text until anything but a select runs or a transaction begins or ends (a read
-  // transaction that never reached the server neither begins nor ends one here).
+  // transaction under a savepoint, so that a failing one is undone alone. Each
+  // answers every Open of its text until anything but a select runs or a
+  // transaction begins or ends (a read transaction that never reached the server
+  // neither begins nor ends one here).
   void ReadAhead(std::span<const std::string> selects) override;
   // The selects follow the transaction's COMMIT in its message.
   void ReadAfterCommit(std::span<const std::string> selects) override;
@@ -120,17 +123,16 @@ class PgEngine : public ISqlEngine {
   void DropAhead();
   struct Command;
   // Sends the commands in one pipeline and reads every answer; the rows of reading
-  // statements go to `into`. Raises the first failure.
-  // Commands from `firstAhead` on are selects read ahead (their texts in `aheadTexts`):
-  // their answers are kept, and a failure among them is not the batch's.
+  // statements go to `into`. Raises the first failure. Commands from `firstAhead` on
+  // are selects read ahead (their texts in `aheadTexts`): their answers are kept,
+  // and a failure among them is not the batch's.
   void SendPipeline(const std::vector<Command>& commands, std::span<const TBatchEntry> batch,
                     TDataSet& into, const std::vector<const std::string*>& aheadTexts = {},
                     size_t firstAhead = SIZE_MAX);
   // The selects of `wanted` that can be read ahead, as commands (`entry` their index).
   std::vector<Command> AheadReads(const std::vector<const std::string*>& wanted);
   // Keeps the answer `r` of `cmd` when it is a select read ahead.
-  bool KeepAhead(const Command& cmd, const std::vector<const std::string*>& wanted,
-                 pg_result* r);
+  bool KeepAhead(const Command& cmd, const std::vector<const std::string*>& wanted, pg_result* r);
   // The selects not held already, once each, that may go ahead.
   std::vector<const std::string*> NotHeld(std::span<const std::string> selects) const;
   // Sends the commands in one pipeline and reads every answer; `answer(k, result)`
@@ -143,6 +145,8 @@ class PgEngine : public ISqlEngine {
   // Appends `cmd` to `commands` with its values taken out (PgParameterize), as a
   // prepared statement from the second time its text comes (the Parse goes first).
   void Parameterize(Command cmd, std::vector<Command>& commands);
+  // Forgets the statement `cmd` names as the prepared one of its text.
+  void Unprepare(const Command& cmd);
   // After a dropped connection: libpq's new session, without the old one's
   // prepared statements.
   void ResetConnection();

@@ -317,7 +317,8 @@ int TCheckUpPerson::OpenAndLoad(const std::string& sql) {
 int TCheckUpPerson::Find() { return OpenAndLoad(FindSQL()); }
 
 std::string TCheckUpPerson::LoadListSQL(const std::string& condition) {
-  return FormatSQL("select * from %s Where %s Order By %s", GetTableName(), condition, GetOrderBy());
+  return FormatSQL("select * from %s Where %s Order By %s", GetTableName(), condition,
+                   GetOrderBy());
 }
 
 std::string TCheckUpPerson::FindSQL() {

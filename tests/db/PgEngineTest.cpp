@@ -510,13 +510,13 @@ TEST_F(PgEngineTest, RepeatedTextsRunAsPreparedStatements) {
     statement->ExecQueued();
     conn_->CommitTrans();
   };
-  batch({"A", "B"});
-  EXPECT_EQ(One(prepared), "1") << "prepared the second time the text came";
+  batch({"A", "B", "C", "D"});
+  EXPECT_EQ(One(prepared), "1") << "prepared the second time the text came, once";
   batch({"O''Brien", "张三", "%_x"});
   EXPECT_EQ(One(prepared), "1") << "the same prepared statement";
   EXPECT_EQ(pg_.Query("select string_agg(CounterMask || ':' || CounterValue, ',' order by "
                       "CounterMask) from HostSeqCounters"),
-            "%_x:-3,A:-1,B:-1,O'Brien:-8,张三:-6");
+            "%_x:-3,A:-1,B:-1,C:-1,D:-1,O'Brien:-8,张三:-6");
 
   const std::string byMask = "select * from HostSeqCounters where CounterMask = 'a'";
   const std::string count = "select count(*) from HostSeqCounters";
@@ -533,7 +533,7 @@ TEST_F(PgEngineTest, RepeatedTextsRunAsPreparedStatements) {
   for (int round = 0; round < 2; ++round) {
     engine->ReadAhead(std::vector<std::string>{byMask, count});
     EXPECT_EQ(st_->OpenSQL(byMask)->FieldByName("Note").AsString(), "n");
-    EXPECT_EQ(One(count), "5");
+    EXPECT_EQ(One(count), "7");
     engine->ReadAhead({});
   }
 }
