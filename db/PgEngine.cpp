@@ -380,6 +380,17 @@ void PgEngine::Parameterize(Command cmd, std::vector<Command>& commands) {
   commands.push_back(std::move(cmd));
 }
 
+std::vector<PgEngine::Command> PgEngine::PendingCommands() {
+  std::vector<Command> commands;
+  for (std::string& pending : TakePending()) {
+    Command before;
+    before.text = std::move(pending);
+    before.entry = SIZE_MAX;
+    commands.push_back(std::move(before));
+  }
+  return commands;
+}
+
 void PgEngine::Unprepare(const Command& cmd) {
   auto known = conn_->prepared.find(cmd.text);
   if (known != conn_->prepared.end() && known->second == cmd.name) conn_->prepared.erase(known);
@@ -495,7 +506,7 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
     commands.push_back(std::move(command));
   };
   if (inside) {
-    for (std::string& pending : TakePending()) plain(std::move(pending));
+    commands = PendingCommands();
     plain("SAVEPOINT korva_ahead");
   }
   const size_t firstRead = commands.size();
@@ -596,13 +607,7 @@ void PgEngine::RunTranslated(std::string_view tsql, std::span<const TBytes> blob
     if (guard && markers > 0) {
       // With its parameters the insert is a statement alone: it and its savepoint go
       // in one pipeline.
-      std::vector<Command> commands;
-      for (std::string& pending : TakePending()) {
-        Command before;
-        before.text = std::move(pending);
-        before.entry = SIZE_MAX;
-        commands.push_back(std::move(before));
-      }
+      std::vector<Command> commands = PendingCommands();
       Command savepoint, statement, release;
       savepoint.text = "SAVEPOINT korva_statement";
       release.text = "RELEASE SAVEPOINT korva_statement";
@@ -653,13 +658,7 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
   // Each statement as Run would send it, in order: the identity a statement reads
   // is the one of the insert before it. A statement that cannot be sent ends the
   // batch there, after the ones before it ran.
-  std::vector<Command> commands;
-  for (std::string& pending : TakePending()) {
-    Command before;
-    before.text = std::move(pending);
-    before.entry = SIZE_MAX;
-    commands.push_back(std::move(before));
-  }
+  std::vector<Command> commands = PendingCommands();
   std::exception_ptr unsendable;
   size_t prepared = 0;
   try {

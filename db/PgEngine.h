@@ -145,6 +145,8 @@ class PgEngine : public ISqlEngine {
   // Appends `cmd` to `commands` with its values taken out (PgParameterize), as a
   // prepared statement from the second time its text comes (the Parse goes first).
   void Parameterize(Command cmd, std::vector<Command>& commands);
+  // What TakePending gives, as the first commands of a pipeline.
+  std::vector<Command> PendingCommands();
   // Forgets the statement `cmd` names as the prepared one of its text.
   void Unprepare(const Command& cmd);
   // After a dropped connection: libpq's new session, without the old one's
