@@ -538,6 +538,44 @@ TEST_F(PgEngineTest, RepeatedTextsRunAsPreparedStatements) {
   }
 }
 
+// A connection the server dropped comes back as a new session, which holds none of
+// the old one's prepared statements: a batch after it prepares them again.
+TEST_F(PgEngineTest, PreparedStatementsDoNotOutliveTheSession) {
+  auto* statement = static_cast<TDBStatement*>(st_.Get());
+  auto batch = [&](const std::string& prefix) {
+    conn_->BeginTrans();
+    for (int k = 0; k < 3; ++k)
+      st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('" + prefix +
+                  std::to_string(k) + "', 1)");
+    statement->ExecQueued();
+    conn_->CommitTrans();
+  };
+  batch("A");
+  const std::string pid = One("select pg_backend_pid()");
+  pg_.Exec("select pg_terminate_backend(" + pid + ")");
+  EXPECT_THROW(
+      {
+        conn_->BeginTrans();
+        try {
+          st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('X', 1)");
+          st_->AddSQL("insert into HostSeqCounters (CounterMask, CounterValue) values ('Y', 1)");
+          statement->ExecQueued();
+        } catch (...) {
+          try {
+            conn_->RollbackTrans();
+          } catch (...) {
+          }
+          throw;
+        }
+      },
+      EDatabaseError);
+  EXPECT_NE(One("select pg_backend_pid()"), pid) << "a new session";
+  batch("B");
+  EXPECT_EQ(pg_.Query("select string_agg(CounterMask, ',' order by CounterMask) from "
+                      "HostSeqCounters"),
+            "A0,A1,A2,B0,B1,B2");
+}
+
 // A statement failing in the middle of a batch: nothing after it runs, its own cause
 // (the server's words and the statement) is what the caller hears, and the
 // transaction ends as it would have with the statements sent one by one.
