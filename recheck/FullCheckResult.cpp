@@ -453,7 +453,7 @@ std::vector<std::string> TFullCheckResult::PhotoCopyReads(const std::string& bar
 }
 
 std::string TFullCheckResult::CopyPhotoInTransaction(IDBOperator& op, const std::string& barID,
-                                                     int testID) {
+                                                     const std::vector<std::string>& reads) {
   // Under a savepoint: a photo that cannot be written goes back alone and the
   // registration stands; a crash leaves the visit with its photo or neither.
   op.ExecSQL("SAVE TRANSACTION KorvaPhotoCopy");
@@ -461,7 +461,7 @@ std::string TFullCheckResult::CopyPhotoInTransaction(IDBOperator& op, const std:
     TGetVideo video(SharedPool());
     // On a server the copy's reads go together (or went with the charge rows).
     TReadAhead ahead(op);
-    ahead.Read(PhotoCopyReads(barID, testID));
+    ahead.Read(reads);
     video.LoadForBarID(barID);
     TPhoto* photo = firstVisit_->GetPhoto();
     video.PhotoOperator = photo ? photo->Operator : std::string();
@@ -568,10 +568,11 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
     // as new without asking again.
     visit->Insert(true);
     visit->ResultHolder().Save();
-    // The charge rows go together (one round trip to a server); the first refused
-    // one ends the registration as a single insert would.
-    // On a server the photo copy's reads follow the charge rows in their round trip.
-    ahead.ReadWithNextBatch(PhotoCopyReads(barID, visit->TestID));
+    // The charge rows go together (one round trip to a server, which the photo
+    // copy's reads follow); the first refused one ends the registration as a single
+    // insert would.
+    const std::vector<std::string> photoReads = PhotoCopyReads(barID, visit->TestID);
+    ahead.ReadWithNextBatch(photoReads);
     try {
       for (TBaseDBObject* charge : visit->ChargeHolder().Charges)
         op.AddSQL(static_cast<TCharge*>(charge)->InsertStatement());
@@ -580,7 +581,7 @@ std::string TFullCheckResult::RegisterReCheck(const std::string& contractCode, I
       op.ClearSQLs();
       RethrowWithPrefix("保存收费信息时出现错误!");
     }
-    photoFailure = CopyPhotoInTransaction(op, barID, visit->TestID);
+    photoFailure = CopyPhotoInTransaction(op, barID, photoReads);
     // The new visit's page is read with the COMMIT.
     ahead.ReadAfterCommit(TCheckResultInput().ResultsSQLs(barID));
     op.CommitTrans();

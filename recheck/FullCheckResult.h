@@ -134,10 +134,11 @@ class TFullCheckResult {
   // a refusal too when a visit later than `lastTestID` was registered meanwhile.
   void RefuseIfRegisteredMeanwhile(int lastTestID);
   // Writes the first visit's photo as the photo of `barID` under a savepoint of the
-  // open transaction (`testID` the new visit's number); empty when done, otherwise why
-  // not (the savepoint rolled back).
-  std::string CopyPhotoInTransaction(IDBOperator& op, const std::string& barID, int testID);
-  // The reads of that copy.
+  // open transaction; `reads` are its reads (PhotoCopyReads), which a server takes in
+  // one round trip. Empty when done, otherwise why not (the savepoint rolled back).
+  std::string CopyPhotoInTransaction(IDBOperator& op, const std::string& barID,
+                                     const std::vector<std::string>& reads);
+  // The reads of that copy for the new visit `barID` numbered `testID`.
   std::vector<std::string> PhotoCopyReads(const std::string& barID, int testID);
 
  private:

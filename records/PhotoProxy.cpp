@@ -11,16 +11,17 @@ TPhotoProxy::TPhotoProxy(TBaseDBConnPool& pool) : TDBObject(pool) { InitObject()
 
 TPhotoProxy::~TPhotoProxy() = default;
 
+TPhoto& TPhotoProxy::Record() {
+  if (!photo_) photo_ = std::make_unique<TPhoto>(*TSingleComm::Instance().Pool());
+  photo_->BarID = BarID;
+  return *photo_;
+}
+
 TPhoto* TPhotoProxy::GetPhoto() {
-  FindSQL();  // makes the record and points it at BarID
-  photo_->Find();
+  Record().Find();
   return photo_.get();
 }
 
-std::string TPhotoProxy::FindSQL() {
-  if (!photo_) photo_ = std::make_unique<TPhoto>(*TSingleComm::Instance().Pool());
-  photo_->BarID = BarID;
-  return photo_->FindSQL();
-}
+std::string TPhotoProxy::FindSQL() { return Record().FindSQL(); }
 
 }  // namespace korva

@@ -26,6 +26,9 @@ class TPhotoProxy : public TDBObject {
   std::string BarID;
 
  private:
+  // The photo record, made on first use, pointed at BarID.
+  TPhoto& Record();
+
   std::unique_ptr<TPhoto> photo_;
 };
 
