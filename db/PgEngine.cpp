@@ -417,27 +417,20 @@ bool PgEngine::AnsweredAhead(std::string_view tsql, TDataSet& into) {
   return false;
 }
 
-std::string PgEngine::AheadText(std::span<const std::string> selects,
-                                std::vector<const std::string*>& kept) {
-  // Each select translated as Open would send it, alone in its text; the others are
-  // left to run when opened.
-  std::string message;
-  for (const std::string& tsql : selects) {
-    if (!IsPlainSelect(tsql) || tsql.find('\0') != std::string::npos) continue;
-    try {
-      TsqlTranslation t = translations_.Translate(tsql);
-      if (t.isProcedureCall) continue;
-      std::vector<std::string> pieces = SplitStatements(t.sql);
-      if (pieces.size() != 1) continue;
-      int markers = 0;
-      std::string text = PgStatementText(pieces.front(), false, &markers);
-      if (markers != 0) continue;
-      message += text + ";\n";
-      kept.push_back(&tsql);
-    } catch (const std::exception&) {  // it fails again, with its own words, when opened
-    }
-  }
-  return message;
+size_t PgEngine::AppendReads(std::vector<Command>& commands, std::vector<Command> reads,
+                             bool guarded) {
+  auto plain = [&](const char* text) {
+    Command command;
+    command.text = text;
+    command.entry = SIZE_MAX;
+    commands.push_back(std::move(command));
+  };
+  if (guarded) plain("SAVEPOINT korva_ahead");
+  const size_t first = commands.size();
+  statements_ += static_cast<long>(reads.size());
+  for (Command& read : reads) Parameterize(std::move(read), commands);
+  if (guarded) plain("RELEASE SAVEPOINT korva_ahead");
+  return first;
 }
 
 std::vector<PgEngine::Command> PgEngine::AheadReads(const std::vector<const std::string*>& wanted) {
@@ -499,20 +492,8 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
   // reads go under a savepoint, rolled back to when one fails.
   const bool inside = inTransaction_ && !readOnly_;
   std::vector<Command> commands;
-  auto plain = [&](std::string text) {
-    Command command;
-    command.text = std::move(text);
-    command.entry = SIZE_MAX;
-    commands.push_back(std::move(command));
-  };
-  if (inside) {
-    commands = PendingCommands();
-    plain("SAVEPOINT korva_ahead");
-  }
-  const size_t firstRead = commands.size();
-  statements_ += static_cast<long>(reads.size());
-  for (Command& read : reads) Parameterize(std::move(read), commands);
-  if (inside) plain("RELEASE SAVEPOINT korva_ahead");
+  if (inside) commands = PendingCommands();
+  const size_t firstRead = AppendReads(commands, std::move(reads), inside);
   std::string error;
   bool busy = false;
   const size_t failed = RunPipeline(
@@ -521,12 +502,7 @@ void PgEngine::ReadAhead(std::span<const std::string> selects) {
   // A failing select is not kept, nor anything after it; inside a transaction the
   // reads before it stay (they are answers all the same) and the transaction goes
   // back to before them.
-  if (inside && failed != SIZE_MAX && failed >= firstRead) {
-    try {
-      Plain("ROLLBACK TO SAVEPOINT korva_ahead;RELEASE SAVEPOINT korva_ahead");
-    } catch (...) {  // a lost connection is the next statement's error to report
-    }
-  }
+  if (inside && failed != SIZE_MAX && failed >= firstRead) Recover("korva_ahead");
 }
 
 void PgEngine::ReadAfterCommit(std::span<const std::string> selects) {
@@ -644,10 +620,9 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
   const std::vector<std::string> after = std::move(conn_->withNextBatch);
   conn_->withNextBatch.clear();
   // A batch of selects only may be answered from what was read ahead.
-  for (const TBatchEntry& entry : batch)
-    if (!entry.reads || !IsPlainSelect(entry.sql)) DropAhead();
   bool condition = false;
   for (const TBatchEntry& entry : batch) {
+    if (!entry.reads || !IsPlainSelect(entry.sql)) DropAhead();
     BeginUnlessSelect(entry.sql);
     condition = condition || entry.sql.find(kConditionMarker) != std::string_view::npos;
   }
@@ -725,17 +700,8 @@ void PgEngine::ExecuteBatch(std::span<const TBatchEntry> batch, TDataSet& into) 
   // their own: they run once every statement of the batch has.
   const std::vector<const std::string*> wanted = NotHeld(after);
   std::vector<Command> reads = unsendable ? std::vector<Command>{} : AheadReads(wanted);
-  const size_t firstRead = commands.size();
-  if (!reads.empty()) {
-    Command savepoint, release;
-    savepoint.text = "SAVEPOINT korva_ahead";
-    release.text = "RELEASE SAVEPOINT korva_ahead";
-    savepoint.entry = release.entry = SIZE_MAX;
-    commands.push_back(std::move(savepoint));
-    statements_ += static_cast<long>(reads.size());
-    for (Command& read : reads) Parameterize(std::move(read), commands);
-    commands.push_back(std::move(release));
-  }
+  const size_t firstRead =
+      reads.empty() ? SIZE_MAX : AppendReads(commands, std::move(reads), /*guarded=*/true);
   into.Close();
   if (!commands.empty()) SendPipeline(commands, batch, into, wanted, firstRead);
   if (unsendable) std::rethrow_exception(unsendable);
@@ -847,10 +813,7 @@ void PgEngine::SendPipeline(const std::vector<Command>& commands,
   if (at != SIZE_MAX && at >= firstAhead) {
     // The batch ran; a select after it failed: back to before the selects, and it
     // runs (and fails in its own words) when opened.
-    try {
-      Plain("ROLLBACK TO SAVEPOINT korva_ahead;RELEASE SAVEPOINT korva_ahead");
-    } catch (...) {  // a lost connection is the next statement's error to report
-    }
+    Recover("korva_ahead");
     return;
   }
   const Command* failed = at == SIZE_MAX ? nullptr : &commands[at];
@@ -874,10 +837,11 @@ void PgEngine::ExecuteNative(const std::string& sql) {
   Send(sql, 0, {}, nullptr);
 }
 
-void PgEngine::Recover() {
+void PgEngine::Recover(std::string_view savepoint) {
+  const std::string name(savepoint);
   try {
-    Plain("ROLLBACK TO SAVEPOINT korva_statement;RELEASE SAVEPOINT korva_statement");
-  } catch (...) {  // the statement's own error is the one to report
+    Plain("ROLLBACK TO SAVEPOINT " + name + ";RELEASE SAVEPOINT " + name);
+  } catch (...) {  // what failed has its own error to report, or the next statement has
   }
 }
 
@@ -976,38 +940,31 @@ void PgEngine::CommitTrans() {
   inTransaction_ = false;
   // COMMIT of a failed transaction rolls back and says so only by its tag. The
   // selects after it run once it is done, each on its own.
-  std::vector<const std::string*> kept;
-  const std::string text = "COMMIT;\n" + AheadText(after, kept);
-  PGconn* c = conn_->c;
-  ++roundTrips_;
-  statements_ += static_cast<long>(kept.size());
-  if (!PQsendQuery(c, text.c_str())) {
-    if (PQstatus(c) == CONNECTION_BAD) ResetConnection();
-    throw EDatabaseError("Cannot commit the transaction: " + Message(c));
-  }
-  size_t next = 0;
-  bool committed = false, rolledBack = false, failed = false;
+  const std::vector<const std::string*> wanted = NotHeld(after);
+  std::vector<Command> commands(1);
+  commands[0].text = "COMMIT";
+  commands[0].entry = SIZE_MAX;
+  AppendReads(commands, AheadReads(wanted), /*guarded=*/false);
+  bool rolledBack = false;
   std::string error;
-  while (PGresult* raw = PQgetResult(c)) {
-    std::unique_ptr<PGresult, void (*)(PGresult*)> r(raw, PQclear);
-    const ExecStatusType status = PQresultStatus(raw);
-    if (next == 0) {
-      committed = status == PGRES_COMMAND_OK;
-      rolledBack = committed && std::string_view(PQcmdStatus(raw)) == "ROLLBACK";
-      if (!committed) {
-        bool busy = false;
-        error = ErrorOf(raw, busy);
-      }
-    } else if (status != PGRES_TUPLES_OK) {
-      failed = true;
-    } else if (committed && !rolledBack && !failed && next - 1 < kept.size()) {
-      conn_->ahead.emplace_back(*kept[next - 1], std::move(r));
-    }
-    ++next;
+  bool busy = false;
+  size_t failed = SIZE_MAX;
+  try {
+    failed = RunPipeline(
+        commands,
+        [&](size_t k, PGresult* r) {
+          if (k == 0) rolledBack = std::string_view(PQcmdStatus(r)) == "ROLLBACK";
+          return k > 0 && KeepAhead(commands[k], wanted, r);
+        },
+        error, busy);
+  } catch (const EDatabaseError& e) {
+    throw EDatabaseError("Cannot commit the transaction: " + e.Message());
   }
-  if (!committed)
-    throw EDatabaseError("Cannot commit the transaction: " + (error.empty() ? Message(c) : error));
+  // A select after a done COMMIT that fails is simply run again when opened.
+  if (failed == 0 || (failed == SIZE_MAX && !error.empty()))
+    throw EDatabaseError("Cannot commit the transaction: " + error);
   if (rolledBack) {
+    // What the selects after it read is dropped; they run again when opened.
     DropAhead();
     throw EDatabaseError("The transaction failed and was rolled back");
   }

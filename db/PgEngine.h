@@ -112,12 +112,9 @@ class PgEngine : public ISqlEngine {
   // True when `tsql` sets a savepoint inside a transaction: it then waits for the
   // next message rather than taking a round trip of its own.
   bool DeferSavepoint(std::string_view tsql);
-  // The selects of `selects` that can go ahead, translated, one message; `kept`
-  // gets the ones sent, in order.
-  std::string AheadText(std::span<const std::string> selects,
-                        std::vector<const std::string*>& kept);
   void Plain(const std::string& sql);
-  void Recover();
+  // Rolls back to the savepoint and releases it, the transaction usable again.
+  void Recover(std::string_view savepoint = "korva_statement");
   // Answers `tsql` from what was read ahead: true when `into` holds its rows.
   bool AnsweredAhead(std::string_view tsql, TDataSet& into);
   void DropAhead();
@@ -129,6 +126,9 @@ class PgEngine : public ISqlEngine {
   void SendPipeline(const std::vector<Command>& commands, std::span<const TBatchEntry> batch,
                     TDataSet& into, const std::vector<const std::string*>& aheadTexts = {},
                     size_t firstAhead = SIZE_MAX);
+  // Appends `reads` (AheadReads) to `commands`, under the savepoint korva_ahead when
+  // `guarded`; returns the index of the first.
+  size_t AppendReads(std::vector<Command>& commands, std::vector<Command> reads, bool guarded);
   // The selects of `wanted` that can be read ahead, as commands (`entry` their index).
   std::vector<Command> AheadReads(const std::vector<const std::string*>& wanted);
   // Keeps the answer `r` of `cmd` when it is a select read ahead.

@@ -492,6 +492,23 @@ TEST_F(PgEngineTest, InsideATransactionReadsTravelWithWhatSurroundsThem) {
   conn_->CommitTrans();
   EXPECT_EQ(pg_.Query(masks), "A,D,F");
   EXPECT_EQ(pg_.Query("select count(*) from TJPhoto"), "0");
+
+  // A transaction the server has failed: its COMMIT rolls back and says so, and the
+  // reads meant for after it are not answered from.
+  conn_->BeginTrans();
+  insert("G");
+  EXPECT_THROW(st_->ExecSQL("update HostSeqCounters set NoSuchColumn = 1"), EDatabaseError);
+  engine->ReadAfterCommit(std::vector<std::string>{count, masks});
+  try {
+    conn_->CommitTrans();
+    ADD_FAILURE() << "a failed transaction committed";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("rolled back"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(conn_->GetInTransaction());
+  before = engine->RoundTrips();
+  EXPECT_EQ(One(masks), "A,D,F");
+  EXPECT_EQ(engine->RoundTrips() - before, 1) << "read from the server";
 }
 
 // Inserts of a batch and selects read ahead that differ only in their values share
